@@ -19,11 +19,14 @@ build: deps
 	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS) --target korvane
 
+RUN_PROGRAM ?= ./build/release/korvane
+
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-		echo ./build/release/korvane $(RUN_ARGS); ./build/release/korvane $(RUN_ARGS); \
+		echo $(RUN_PROGRAM) $(RUN_ARGS); $(RUN_PROGRAM) $(RUN_ARGS); \
 	else \
-		echo ./build/release/korvane -headless $(RUN_ARGS); ./build/release/korvane -headless $(RUN_ARGS); \
+		echo "no display (DISPLAY and WAYLAND_DISPLAY are unset): running $(RUN_PROGRAM) -headless $(RUN_ARGS), with no window, until its game ends (the built-in game never ends by itself); Ctrl-C stops it"; \
+		$(RUN_PROGRAM) -headless $(RUN_ARGS); \
 	fi
 
 test-build: deps

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,5 +74,28 @@ inline bool NodeAvailable() { return !xrun::FindProgram("node").empty(); }
 
 using ::Spread;
 using ::SpreadOf;
+
+// The microseconds of each part in korvane's and Node's runs, round by
+// round, and their ratios, by the part's tag.
+struct PartSamples {
+    std::map<std::string, std::vector<double>> ours, node, ratio;
+
+    void Add(const std::string& part, double oursUs, double nodeUs) {
+        ours[part].push_back(oursUs);
+        node[part].push_back(nodeUs);
+        ratio[part].push_back(oursUs / nodeUs);
+    }
+    // "<what>: korvane 1.234 ms (min ...), node ... ms (min ...): 2.00x
+    // median, 1.90x min (goal <= 10x)"; a goal of 0 is "measured".
+    void Print(const std::string& part, const std::string& what, double goal) {
+        const Spread oursSpread = SpreadOf(ours[part]), nodeSpread = SpreadOf(node[part]);
+        const Spread ratioSpread = SpreadOf(ratio[part]);
+        if (ratioSpread.median <= 0) return;
+        const std::string target = goal > 0 ? "goal <= " + std::to_string((int)goal) + "x" : "measured";
+        printf("%s: korvane %.3f ms (min %.3f), node %.3f ms (min %.3f): %.2fx median, %.2fx min (%s)\n", what.c_str(),
+               oursSpread.median / 1e3, oursSpread.min / 1e3, nodeSpread.median / 1e3, nodeSpread.min / 1e3,
+               ratioSpread.median, ratioSpread.min, target.c_str());
+    }
+};
 
 }  // namespace imagerun

@@ -56,7 +56,7 @@ void BM_ArraySortDefault(benchmark::State& state) {
         state.PauseTiming();
         RValue array;
         ZZObjectBase* store = JS_ElementStore(JS_CreateArray(array, COUNT));
-        for (int i = 0; i < COUNT; ++i) store->slots[i] = RValue::Real(Values()[i]);
+        for (int i = 0; i < COUNT; ++i) JS_Array_StoreElement(store, (uint32_t)i, RValue::Real(Values()[i]));
         state.ResumeTiming();
         RValue result;
         JS_Array_Sort(result, reinterpret_cast<CInstance*>(array.obj), nullptr, 0, nullptr);
@@ -94,7 +94,7 @@ struct RoundInputs {
         for (int r = 0; r < rounds; ++r) {
             RValue array;
             ZZObjectBase* store = JS_ElementStore(JS_CreateArray(array, COUNT));
-            for (int i = 0; i < COUNT; ++i) store->slots[i] = RValue::Real(Values()[i]);
+            for (int i = 0; i < COUNT; ++i) JS_Array_StoreElement(store, (uint32_t)i, RValue::Real(Values()[i]));
             arrays.push_back(array);
             texts.push_back(Texts());
         }

@@ -173,11 +173,8 @@ bool ReadRun(const std::vector<std::string>& lines, std::map<std::string, double
     return true;
 }
 
-struct Samples {
-    std::map<std::string, std::vector<double>> ours, node, ratio;
-};
-Samples& TheSamples() {
-    static Samples samples;
+imagerun::PartSamples& TheSamples() {
+    static imagerun::PartSamples samples;
     return samples;
 }
 
@@ -192,7 +189,7 @@ void BM_SplitAndSort(benchmark::State& state) {
     game.localVariables = {"arguments", "x", "y"};
     const std::vector<uint8_t> image = game.Write();
     imagerun::Folder folder;
-    Samples& samples = TheSamples();
+    imagerun::PartSamples& samples = TheSamples();
     int64_t rounds = 0;
     for (auto _ : state) {
         std::map<std::string, double> ours, node;
@@ -200,11 +197,7 @@ void BM_SplitAndSort(benchmark::State& state) {
             return state.SkipWithError("korvane did not split and sort");
         if (!ReadRun(imagerun::RunNode(folder, NodeProgram()), node))
             return state.SkipWithError("node did not split and sort");
-        for (const std::string& part : Parts()) {
-            samples.ours[part].push_back(ours[part]);
-            samples.node[part].push_back(node[part]);
-            samples.ratio[part].push_back(ours[part] / node[part]);
-        }
+        for (const std::string& part : Parts()) samples.Add(part, ours[part], node[part]);
         // The time at twice the pieces over the time at these.
         for (size_t i = 1; i < std::size(kSizes); ++i) {
             const std::string n = SplitTag(kSizes[i - 1]), twice = SplitTag(kSizes[i]);
@@ -224,16 +217,9 @@ BENCHMARK(BM_SplitAndSort)->UseManualTime()->Iterations(kRounds)->Unit(benchmark
 
 int main(int argc, char** argv) {
     return RunBenchmarks(argc, argv, [](RecordingReporter&) {
-        Samples& samples = TheSamples();
+        imagerun::PartSamples& samples = TheSamples();
         auto report = [&](const std::string& part, const std::string& what, double goal) {
-            const imagerun::Spread ours = imagerun::SpreadOf(samples.ours[part]);
-            const imagerun::Spread node = imagerun::SpreadOf(samples.node[part]);
-            const imagerun::Spread ratio = imagerun::SpreadOf(samples.ratio[part]);
-            if (ratio.median <= 0) return;
-            const std::string target = goal > 0 ? "goal <= " + std::to_string((int)goal) + "x" : "measured";
-            printf("%s: korvane %.3f ms (min %.3f), node %.3f ms (min %.3f): %.2fx median, %.2fx min (%s)\n",
-                   what.c_str(), ours.median / 1e3, ours.min / 1e3, node.median / 1e3, node.min / 1e3, ratio.median,
-                   ratio.min, target.c_str());
+            samples.Print(part, what, goal);
         };
         for (int pieces : kSizes)
             report(SplitTag(pieces), "split of " + std::to_string(pieces) + " pieces / node", 5);

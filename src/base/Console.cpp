@@ -1,5 +1,6 @@
 #include "base/Console.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@ constinit Forever<DummyConsole> s_debugDummy;
 constinit Forever<TConsole> s_debugPrinting(uint8_t{0});
 constinit Forever<TConsole> s_releaseConsole(uint8_t{1});
 constinit Forever<TConsole> s_thirdConsole(uint8_t{0});
+constinit Forever<TErrorConsole> s_errorConsole;
 
 // Log file names from the command line (owned copies; never freed at exit so
 // that late output still finds them).
@@ -41,12 +43,33 @@ void ReplaceName(char*& slot, const char* name) {
     slot = name ? strdup(name) : nullptr;
 }
 
-void AppendToFile(const char* fileName, const char* text) {
+// Whether a log file has failed a write: told once, on standard error.
+bool s_outputFileFailed = false;
+bool s_debugOutputFileFailed = false;
+
+void AppendToFile(const char* fileName, const char* text, bool& failed) {
     if (!fileName) return;
     FILE* file = OpenFileUTF8(fileName, "a+");
-    if (!file) return;  // skipped for this line
-    fputs(text, file);
-    fclose(file);
+    bool written = file != nullptr;
+    int error = errno;
+    if (file) {
+        written = fputs(text, file) >= 0;
+        error = errno;
+        if (fclose(file) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+    }
+    if (written || failed) return;
+    failed = true;
+    fprintf(stderr, "korvane: cannot write the log file %s (%s): its lines from here on may be missing\n", fileName,
+            strerror(error));
+    fflush(stderr);
+}
+
+void AppendToLog(uint8_t selector, const char* text) {
+    if (selector == 1) AppendToFile(s_debugOutputFile, text, s_debugOutputFileFailed);
+    else AppendToFile(s_outputFile, text, s_outputFileFailed);
 }
 
 // Newer-format games print each output as exactly one line: CR LF and LF CR
@@ -69,6 +92,7 @@ void SilenceConsoles() {
     g_DebugConsole = &s_silentConsole.value;
     g_ReleaseConsole = &s_silentConsole.value;
     g_ThirdConsole = &s_silentConsole.value;
+    g_ErrorConsole = &s_silentConsole.value;
 }
 const bool s_silenceRegistered = (atexit(SilenceConsoles), true);
 
@@ -77,6 +101,7 @@ const bool s_silenceRegistered = (atexit(SilenceConsoles), true);
 tagIConsole* g_DebugConsole = &s_debugDummy.value;
 tagIConsole* g_ReleaseConsole = &s_releaseConsole.value;
 tagIConsole* g_ThirdConsole = &s_thirdConsole.value;
+tagIConsole* g_ErrorConsole = &s_errorConsole.value;
 
 void tagIConsole::Output(const char* format, ...) {
     va_list args;
@@ -96,9 +121,29 @@ void TConsole::OutputV(const char* format, va_list args) {
     char text[CONSOLE_LINE_SIZE];
     vsnprintf(text, sizeof text, format, args);
     g_BaseHooks.forwardConsoleOutput(text);
-    AppendToFile(selector == 1 ? s_debugOutputFile : s_outputFile, text);
+    AppendToLog(selector, text);
     if (!g_Headless && g_IsVersion2) PrintAsOneLine(text);
     fflush(stdout);
+}
+
+namespace {
+
+void PrintOnStandardError(const char* text) {
+    fflush(stdout);  // what came before it stays before it
+    fputs(text, stderr);
+    fflush(stderr);
+}
+
+}  // namespace
+
+void TErrorConsole::OutputV(const char* format, va_list args) {
+    if (!format) return;
+    char text[CONSOLE_LINE_SIZE];
+    vsnprintf(text, sizeof text, format, args);
+    PrintOnStandardError(text);
+    g_BaseHooks.forwardConsoleOutput(text);
+    AppendToLog(0, text);
+    AppendToLog(1, text);
 }
 
 TErrStreamConsole::TErrStreamConsole()
@@ -125,4 +170,18 @@ void Console_SetDebugOutputFile(const char* name) { ReplaceName(s_debugOutputFil
 
 void Console_EnableDebugConsole(bool on) {
     g_DebugConsole = on ? static_cast<tagIConsole*>(&s_debugPrinting.value) : &s_debugDummy.value;
+}
+
+void Console_LoadWarning(const char* format, ...) {
+    char text[CONSOLE_LINE_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_ReleaseConsole->Output("%s", text);
+    if (!g_Headless) return;
+    // A headless run prints nothing: there the warning also reaches the
+    // "-output" file and standard error.
+    AppendToLog(0, text);
+    PrintOnStandardError(text);
 }

@@ -31,6 +31,15 @@ protected:
     void OutputV(const char* format, va_list args) override;
 };
 
+// Errors a person must hear whatever the switches: printed on standard error
+// (headless too) and appended to both log files.
+struct TErrorConsole : tagIConsole {
+    constexpr TErrorConsole() = default;
+
+protected:
+    void OutputV(const char* format, va_list args) override;
+};
+
 // Collects text in memory (fragments of at most 16383 bytes); main thread only.
 struct TErrStreamConsole : tagIConsole {
     TErrStreamConsole();
@@ -49,9 +58,15 @@ protected:
 extern tagIConsole* g_DebugConsole;
 extern tagIConsole* g_ReleaseConsole;
 extern tagIConsole* g_ThirdConsole;
+extern tagIConsole* g_ErrorConsole;
 
 // Command-line settings; null stops logging to that file.
 void Console_SetOutputFile(const char* name);
 void Console_SetDebugOutputFile(const char* name);
 // "-debugoutput" turns the debug console into a printing one.
 void Console_EnableDebugConsole(bool on);
+
+// A warning of a saved-game load that failed, on the release console; a
+// headless run, which prints nothing, also has it in its "-output" file and
+// on standard error.
+void Console_LoadWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -6,6 +6,7 @@
 
 #include "base/Console.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -405,11 +406,27 @@ int32_t g_nextNameId = 0;
 
 void ReleasePrint(const char* text) { g_ReleaseConsole->Output("%s", text); }
 
+// A log write that fails (a full disk) is told once, on standard error.
+bool g_logWriteFailed = false;
+
 void AppendBufferToFile() {
     if (g_log.used <= 0) return;
-    if (FILE* f = fopen(g_log.fileName, "ab")) {
-        fwrite(g_log.buffer, 1, (size_t)g_log.used, f);
-        fclose(f);
+    FILE* f = fopen(g_log.fileName, "ab");
+    bool written = f != nullptr;
+    int error = errno;
+    if (f) {
+        written = fwrite(g_log.buffer, 1, (size_t)g_log.used, f) == (size_t)g_log.used;
+        error = errno;
+        if (fclose(f) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+    }
+    if (!written && !g_logWriteFailed) {
+        g_logWriteFailed = true;
+        fprintf(stderr, "korvane: cannot write the memory log file %s (%s): its records from here on may be missing\n",
+                g_log.fileName, strerror(error));
+        fflush(stderr);
     }
     g_log.used = 0;
 }
@@ -651,6 +668,7 @@ bool MemLog_Start(const char* file) {
     g_nextNameId = 0;
     if (!g_logOn) atexit(FlushLogAtExit);
     g_logOn = true;
+    g_logWriteFailed = false;
     return true;
 }
 

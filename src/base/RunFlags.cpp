@@ -11,6 +11,7 @@ bool g_GameChangeReturns = false;
 int32_t g_DebugOverlayFlags = 0;
 int32_t g_PendingRoomRequest = ROOM_REQUEST_NONE;
 bool g_RunState = false;
+bool g_WindowCloseRequested = false;
 bool g_DrawEnabled = true;
 int g_ExitCode = 0;
 

@@ -41,6 +41,9 @@ constexpr int32_t ROOM_REQUEST_QUIT = -400;
 // While it runs, a fatal error ends the game after the step rather than the
 // process at once.
 extern bool g_RunState;
+// The person closed the game's window: like a stop signal, it makes the
+// interpreter leave any loop at its next pump, so a game stuck in one ends.
+extern bool g_WindowCloseRequested;
 // The frame draws (draw_enable_drawevent).
 extern bool g_DrawEnabled;
 // Non-zero when the run must end with that exit code (no game to run, a

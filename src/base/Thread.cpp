@@ -67,6 +67,16 @@ uint32_t Thread::Wait() {
     return result;
 }
 
+bool Thread::WaitFor(uint32_t milliseconds) {
+    constexpr uint32_t kPoll = 2;
+    for (uint32_t waited = 0; m_running.load(); waited += kPoll) {
+        if (waited >= milliseconds) return false;
+        Host_SleepMilliseconds(kPoll);
+    }
+    Wait();
+    return true;
+}
+
 void Thread::Sleep(uint32_t milliseconds) { Host_SleepMilliseconds(milliseconds); }
 
 void Thread::RequestStop() {

@@ -130,6 +130,9 @@ public:
     // Waits without limit for the thread to end; gives the entry's result
     // (0 when nothing was started).
     uint32_t Wait();
+    // Waits at most about `milliseconds` for the thread to end; true (the
+    // thread collected) when it ended, false when it still runs.
+    bool WaitFor(uint32_t milliseconds);
     static void Sleep(uint32_t milliseconds);
 
     void RequestStop();

@@ -222,6 +222,8 @@ void ZZObjectBase::ReleaseVariables() {
     FreePropertyMap(property_map);
 }
 
+void ZZObjectBase::ReleasePropertyMap() { FreePropertyMap(property_map); }
+
 RValue* ZZObjectBase::GetVarSlot(int slot) { return GetVarRef(slot); }
 
 RValue* ZZObjectBase::FindOrCreateSlot(int slot) {

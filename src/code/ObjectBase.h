@@ -99,6 +99,9 @@ public:
     // Releases every slot and property value, frees the slot array and the
     // property map (FreeObjectBase and the destructor share it).
     void ReleaseVariables();
+    // Releases the property map's values and the map alone: the slot count,
+    // which says where the object's variables live, stays.
+    void ReleasePropertyMap();
 
     // The 32-bit fields stand in pairs (default_kind beside the base's
     // visit mark) so that no pointer leaves padding before it: 104 bytes

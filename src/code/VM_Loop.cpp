@@ -7,6 +7,7 @@
 
 #include "base/Error.h"
 #include "base/LayerHooks.h"
+#include "base/RunFlags.h"
 #include "code/CodeHooks.h"
 #include "code/VM_Dispatch.h"
 #include "code/VM_Internal.h"
@@ -121,11 +122,12 @@ inline RValue* StoreCell(VMExec* vm, const LocalSlots& locals, const VMInstructi
     return bound && bound->kind == VALUE_OBJECT && bound->obj;
 }
 
-// True when the process was asked to stop: a game in an endless loop ends.
+// True when the process was asked to stop, or its window was closed: a game
+// in an endless loop ends.
 inline bool CountBranch() {
     if ((++g_VMBranchCount & 0xFFF) != 0) return false;
     g_BaseHooks.pumpMessages();
-    return Host_StopSignal() != 0;
+    return Host_StopSignal() != 0 || g_WindowCloseRequested;
 }
 
 // While the debugger is connected: its link is serviced every 20000

@@ -29,6 +29,7 @@
 #include "code/scriptobject/JS_Object.h"
 #include "code/scriptobject/JS_ObjectObject.h"
 #include "code/scriptobject/JS_Operators.h"
+#include "code/scriptobject/JS_Text.h"
 
 namespace {
 
@@ -395,6 +396,21 @@ RValue* DoPushString(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     return sp;
 }
 
+namespace {
+
+// A text's "length" member: its count of UTF-16 units, the value the String
+// object boxing it holds as its own "length". Read without making that
+// object, as a comparator reading two texts' lengths does on every call.
+bool ReadTextLength(const VMExec* vm, const VariableOperand& op, const RValue& value, RValue& out) {
+    if (op.scope != kScopeMember || value.Kind() != VALUE_STRING || !VariableListMode()) return false;
+    const char* name = VariableName(vm, op.scope, op.id);
+    if (!name || strcmp(name, "length") != 0) return false;
+    out = RValue::Real((double)C_UTF16String::UnitCount(value.str && value.str->text ? value.str->text : ""));
+    return true;
+}
+
+}  // namespace
+
 RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     VariableOperand op;
     sp = DecodeOperand(ins, sp, op);
@@ -405,7 +421,9 @@ RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         RValue out = RValue::Unset();
         RValue boxed;
         bool resolved = false, handled = false;
-        if (op.scope == kScopeKeyed && op.index == ARRAY_INDEX_WHOLE) {
+        if (ReadTextLength(vm, op, sp[0], out)) {
+            resolved = handled = true;
+        } else if (op.scope == kScopeKeyed && op.index == ARRAY_INDEX_WHOLE) {
             // Arrays read their elements, other script objects their
             // properties by the key's text (getters and string indices too).
             object = MemberTarget(vm, op, sp[0], boxed);

@@ -403,7 +403,7 @@ bool CVariableList::Deserialise(IBuffer* buffer) {
         const char* name = ValueStringText(item);
         const int32_t id = name ? Code_Variable_FindName(name) : -1;
         if (id < 0) {
-            g_ReleaseConsole->Output("WARNING: Load game failed to find variable \"%s\"\n", name ? name : "");
+            Console_LoadWarning("WARNING: Load game failed to find variable \"%s\"\n", name ? name : "");
             RValue discarded;
             if (!ReadValueFromBuffer(discarded, buffer)) return SaveFormatChanged();
             continue;

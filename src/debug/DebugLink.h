@@ -21,6 +21,9 @@ public:
 bool DebuggerAttach(DebugLink* link);
 // Lets the client go: its breakpoints and steps end and a held game runs on.
 void DebuggerDetach();
+// True while a request from the link is being run: the link is then in use
+// and is freed only once the request returns.
+bool DebuggerLinkInUse();
 
 // Request packets begin with the magic word and the header-size word.
 constexpr uint32_t DEBUG_PACKET_MAGIC = 0xBE11C0DE;

@@ -387,6 +387,9 @@ void DebugOverlay_PrintFPSStats() {
     const char* dashes = "---------------------------------------------------------------\n";
     g_ReleaseConsole->Output("%s", dashes);
     g_ReleaseConsole->Output("minFPS, maxFPS, avgFPS\n");
-    g_ReleaseConsole->Output("%d, %d, %d\n", stats.minimum, stats.maximum, stats.average);
+    // A game that ended before a frame was counted has no rates: zeros, not
+    // the extremes the minimum and maximum start from.
+    if (stats.minimum > stats.maximum) g_ReleaseConsole->Output("0, 0, 0\n");
+    else g_ReleaseConsole->Output("%d, %d, %d\n", stats.minimum, stats.maximum, stats.average);
     g_ReleaseConsole->Output("%s", dashes);
 }

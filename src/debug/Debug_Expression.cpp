@@ -129,7 +129,13 @@ bool DebuggerEvaluateWatch(const char*, VMBuffer* block, RValue& result) {
     CCode code(-1, 0);
     code.name = "watch";
     code.code = block;
+    // The evaluation answers at once: a step under way must not end inside
+    // the watch's own code and hold the game a second time within this
+    // request (the held link would be served, and could go, beneath it).
+    const VMStepState step = g_VMStep;
+    g_VMStep.mode = VM_STEP_NONE;
     VM_Execute(&code, self, other, &result, run ? VM_Locals(run) : nullptr, 0, nullptr, nullptr);
+    g_VMStep = step;
     g_pCurrentExec = run;
     const bool failed = g_VMRuntimeError || g_ErrorAbort;
     if (failed) Unable(result);

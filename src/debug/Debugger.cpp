@@ -142,6 +142,11 @@ bool s_waitForDebugger = false;
 // Set while requests are being run: a watch that runs long enough to poll
 // the link does not run the link again inside itself.
 bool s_servicing = false;
+// Set while the pause loop runs: a hold asked for inside it (by code that a
+// request runs) returns at once, so no pause loop runs inside another.
+bool s_inPauseLoop = false;
+// Requests being run: the link they came on is in use until they return.
+int32_t s_requestsRunning = 0;
 int64_t s_lastService = 0;
 
 // Runs every request waiting on the link (the server reads what came in
@@ -149,7 +154,11 @@ int64_t s_lastService = 0;
 void ServiceLink() {
     DebugServer_Process();
     std::vector<uint8_t> packet;
-    while (s_link && s_link->Receive(packet)) ProcessDebugPacket(s_link, packet);
+    while (s_link && s_link->Receive(packet)) {
+        ++s_requestsRunning;
+        ProcessDebugPacket(s_link, packet);
+        --s_requestsRunning;
+    }
     if (s_link && !s_link->Connected()) DebuggerDetach();
 }
 
@@ -174,6 +183,8 @@ void DebuggerDetach() {
 }
 
 bool DebuggerIsPaused() { return s_paused; }
+
+bool DebuggerLinkInUse() { return s_requestsRunning > 0; }
 
 void DebuggerEnableWait(bool wait) { s_waitForDebugger = wait; }
 bool DebuggerWaitsForFirstRoom() { return s_waitForDebugger; }
@@ -219,7 +230,8 @@ void DebuggerPickInstance() {
 int32_t DebuggerPickedInstance() { return s_pickedInstance; }
 
 void DebuggerPauseLoop() {
-    if (!s_link) return;
+    if (!s_link || s_inPauseLoop) return;
+    s_inPauseLoop = true;
     s_paused = true;
     const bool servicing = s_servicing;
     s_servicing = true;
@@ -235,6 +247,7 @@ void DebuggerPauseLoop() {
     }
     if (!g_RunState) s_paused = false;
     s_servicing = servicing;
+    s_inPauseLoop = false;
     // The game runs on: what the handles named may go.
     Debug_ForgetReferences();
 }

@@ -38,21 +38,26 @@ public:
     explicit SocketLink(zzSocket* socket) : client(socket) {}
 
     bool Receive(std::vector<uint8_t>& packet) override {
-        if (m_broken || m_requests.empty()) return false;
+        if (m_broken || m_gone || m_requests.empty()) return false;
         packet = std::move(m_requests.front());
         m_requests.pop_front();
         return true;
     }
     void Send(const uint8_t* data, size_t size) override {
-        if (m_broken) return;
+        if (m_broken || m_gone) return;
         const size_t sent = SendWhole(data, size);
         if (sent == size) return;
         m_broken = true;
         m_requests.clear();
         g_ReleaseConsole->Output("Debugger send failed after %zu of %zu bytes, closing the link\n", sent, size);
     }
-    bool Connected() const override { return !m_broken; }
+    bool Connected() const override { return !m_broken && !m_gone; }
     bool Broken() const { return m_broken; }
+    // The client has gone (its socket with it): nothing more is sent or taken.
+    void Gone() {
+        m_gone = true;
+        m_requests.clear();
+    }
     void Queue(const uint8_t* data, int32_t size) {
         if (!m_broken) m_requests.emplace_back(data, data + size);
     }
@@ -83,11 +88,21 @@ private:
 
     std::deque<std::vector<uint8_t>> m_requests;
     bool m_broken = false;
+    bool m_gone = false;
 };
 
 DebuggerOptions s_options;
 zzServer* s_server = nullptr;
 SocketLink* s_link = nullptr;
+// A link whose client went while one of its requests was still running:
+// freed once no request runs.
+std::vector<SocketLink*> s_goneLinks;
+
+void FreeGoneLinks() {
+    if (DebuggerLinkInUse()) return;
+    for (SocketLink* link : s_goneLinks) delete link;
+    s_goneLinks.clear();
+}
 zzSocket* s_announcer = nullptr;
 int64_t s_lastAnnounce = 0;
 
@@ -170,6 +185,7 @@ void DebugInitRemoteInterface() {
 void DebuggerShutdown() {
     StopPollThread();
     if (s_link) DebugServer_ClientGone(s_link->client);
+    FreeGoneLinks();
     EndAnnouncement();
     if (!s_server) return;
     for (zzSocket* socket : s_server->all.sockets)
@@ -179,6 +195,7 @@ void DebuggerShutdown() {
 }
 
 void DebugServer_Process() {
+    FreeGoneLinks();
     if (!s_server) return;
     // A link broken by a cut reply lets its client go first, so that the
     // debugger sees the end of the connection and can attach again.
@@ -217,8 +234,10 @@ void DebugServer_ClientGone(zzSocket* client) {
     // What the frame updates switched goes back to how the game runs alone.
     g_FrameTiming.pacing = true;
     g_Profiler.SetEnabled(false);
-    delete s_link;
+    s_link->Gone();
+    s_goneLinks.push_back(s_link);
     s_link = nullptr;
+    FreeGoneLinks();
 }
 
 void DebuggerModalDialog(bool opening) {

@@ -208,6 +208,11 @@ bool GR_IsBuiltinImageData(const void* address) {
     return s_builtinTable && at >= s_builtinTable && at < s_builtinTable + s_builtinBytes;
 }
 
+bool Image_SizeAllowed(uint32_t width, uint32_t height) {
+    const uint32_t side = uint32_t(GR_D3D_MaxTextureSize());
+    return width <= side && height <= side && uint64_t(width) * height <= kMaxImagePixels;
+}
+
 uint32_t* LoadPNGFromMemory(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
     FreePNGReader();
     *width = *height = -1;
@@ -217,7 +222,10 @@ uint32_t* LoadPNGFromMemory(const uint8_t* data, uint32_t size, int32_t* width, 
     }
     gpu::DecodedImage image;
     std::string error;
-    if (!gpu::DecodePng(data, size, false, &image, &error)) {
+    // The header first: a few bytes may declare an image that would swamp
+    // the game once expanded.
+    if (!gpu::DecodePng(data, size, true, &image, &error) || !Image_SizeAllowed(image.width, image.height) ||
+        !gpu::DecodePng(data, size, false, &image, &error)) {
         g_ReleaseConsole->Output("ReadPNG :: a PNG error occured");
         return nullptr;
     }
@@ -259,7 +267,13 @@ uint32_t* DecodeToBlock(bool (*decode)(const uint8_t*, size_t, bool, gpu::Decode
                         const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
     gpu::DecodedImage image;
     std::string error;
-    if (!data || !decode(data, size, false, &image, &error)) return nullptr;
+    if (!data || !decode(data, size, true, &image, &error)) return nullptr;
+    if (!Image_SizeAllowed(image.width, image.height)) {
+        g_ReleaseConsole->Output("Image of %u x %u pixels refused: larger than an image may be\n", image.width,
+                                 image.height);
+        return nullptr;
+    }
+    if (!decode(data, size, false, &image, &error)) return nullptr;
     *width = int32_t(image.width);
     *height = int32_t(image.height);
     auto* pixels = static_cast<uint32_t*>(MEM_ALLOC(image.levels[0].size()));

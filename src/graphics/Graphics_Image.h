@@ -51,6 +51,15 @@ std::vector<uint8_t> GR_DrawBuiltinFontSheet();
 void GR_LendBuiltinFontToDialogs();
 std::vector<uint8_t> GR_DrawBuiltinSplash();
 
+// The most pixels one decoded image may hold: those of a texture of 8192 x
+// 8192 (256 MB decoded), the largest every device of its kind takes; the
+// bitmaps, frames, textures and masks made from an image multiply it.
+constexpr uint64_t kMaxImagePixels = 8192ull * 8192ull;
+// Whether an image of this size may be decoded: no side beyond the largest
+// texture the device takes, no more than kMaxImagePixels. The decoders below
+// read the header first and refuse a larger image before expanding it.
+bool Image_SizeAllowed(uint32_t width, uint32_t height);
+
 // Decodes into the one PNG reader state; the pixels stay valid until
 // FreePNGReader or the next decode. Null with width and height -1 on failure.
 uint32_t* LoadPNGFromMemory(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);

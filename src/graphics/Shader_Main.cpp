@@ -146,15 +146,43 @@ const ShaderUniform* WritableUniform(int index) {
     return size_t(index) < uniforms.size() ? &uniforms[size_t(index)] : nullptr;
 }
 
+// What a write to a uniform reaches: the uniform, and its namesake in the
+// other stage, which a game sets with the same call.
+struct UniformCopies {
+    const ShaderUniform* copies[2] = {};
+    const ShaderUniform* const* begin() const { return copies; }
+    const ShaderUniform* const* end() const { return copies + (copies[1] ? 2 : copies[0] ? 1 : 0); }
+};
+UniformCopies WritableCopies(int index) {
+    UniformCopies c;
+    c.copies[0] = WritableUniform(index);
+    if (c.copies[0]) c.copies[1] = WritableUniform(c.copies[0]->twin);
+    return c;
+}
+
 gpu::ShaderStage StageOf(const ShaderUniform& u) {
     return u.vertex ? gpu::ShaderStage::Vertex : gpu::ShaderStage::Pixel;
 }
 
+// A bool uniform takes each register's first value as true when not zero,
+// whichever writer sets it.
+template <class T>
+void WriteBoolRegisters(const ShaderUniform& u, const T* values, uint32_t registers) {
+    int32_t bools[MAX_REGISTERS];
+    registers = std::min(registers, MAX_REGISTERS);
+    for (uint32_t r = 0; r < registers; ++r) bools[r] = values[4 * r] != T(0) ? 1 : 0;
+    g_pD3DDevice->SetShaderConstantB(StageOf(u), u.registerIndex, bools, registers);
+}
+
 void WriteRegisters(const ShaderUniform& u, const float* values, uint32_t registers) {
-    if (g_pD3DDevice && registers) g_pD3DDevice->SetShaderConstantF(StageOf(u), u.registerIndex, values, registers);
+    if (!g_pD3DDevice || !registers) return;
+    if (u.registerSet == gpu::hlsl::kSetBool) WriteBoolRegisters(u, values, registers);
+    else g_pD3DDevice->SetShaderConstantF(StageOf(u), u.registerIndex, values, registers);
 }
 void WriteRegisters(const ShaderUniform& u, const int32_t* values, uint32_t registers) {
-    if (g_pD3DDevice && registers) g_pD3DDevice->SetShaderConstantI(StageOf(u), u.registerIndex, values, registers);
+    if (!g_pD3DDevice || !registers) return;
+    if (u.registerSet == gpu::hlsl::kSetBool) WriteBoolRegisters(u, values, registers);
+    else g_pD3DDevice->SetShaderConstantI(StageOf(u), u.registerIndex, values, registers);
 }
 
 template <class T>
@@ -168,13 +196,11 @@ void TransposeBlocks(T (*buffer)[4], uint32_t registers, uint32_t rows) {
 // uniform has columns. Only as many values as the uniform's registers hold
 // are read, so the buffer never grows with the script's array.
 template <class T>
-bool WriteArray(int index, int count, const T* values) {
-    const ShaderUniform* u = WritableUniform(index);
-    if (!u || count <= 0 || !values) return false;
+void WriteArrayTo(const ShaderUniform* u, int count, const T* values) {
     uint32_t n = uint32_t(count);
     if (u->columns == 4 && u->rows == 1 && n % 4 == 0) {
         WriteRegisters(*u, values, std::min(n / 4, u->registerCount));
-        return true;
+        return;
     }
     uint32_t columns = std::max(u->columns, 1u), rows = std::max(u->rows, 1u);
     uint32_t capacity = std::min(u->registerCount, MAX_REGISTERS);
@@ -186,16 +212,23 @@ bool WriteArray(int index, int count, const T* values) {
     for (uint32_t k = 0; k < n; ++k) buffer[k / columns][k % columns] = values[k];
     if (rows == columns && rows >= 2 && s_run.applied->type == 1) TransposeBlocks(buffer, registers, rows);
     WriteRegisters(*u, &buffer[0][0], std::min(registers, u->registerCount));
+}
+
+template <class T>
+bool WriteArray(int index, int count, const T* values) {
+    const UniformCopies copies = WritableCopies(index);
+    if (copies.begin() == copies.end() || count <= 0 || !values) return false;
+    for (const ShaderUniform* u : copies) WriteArrayTo(u, count, values);
     return true;
 }
 
 template <class T>
 bool WriteSingle(int index, int count, const double (&v)[4], T (*convert)(double)) {
-    const ShaderUniform* u = WritableUniform(index);
-    if (!u) return false;
+    const UniformCopies copies = WritableCopies(index);
+    if (copies.begin() == copies.end()) return false;
     T values[4];
     for (int i = 0; i < 4; ++i) values[i] = i == 0 || count > i ? convert(v[i]) : T(0);
-    WriteRegisters(*u, values, 1);
+    for (const ShaderUniform* u : copies) WriteRegisters(*u, values, 1);
     return true;
 }
 
@@ -288,9 +321,13 @@ void Shader_BuildUniforms(ShaderEntry& e) {
             u.rows = c.rows;
             u.size = c.columns * c.rows;
             u.elements = c.elements;
+            u.registerSet = c.registerSet;
             p.uniforms.push_back(std::move(u));
         }
     }
+    for (ShaderUniform& u : p.uniforms)
+        for (size_t k = 0; k < p.uniforms.size() && u.twin < 0; ++k)
+            if (p.uniforms[k].vertex != u.vertex && p.uniforms[k].name == u.name) u.twin = int(k);
     e.builtins[SHADER_BASE_TEXTURE] = Shader_FindSampler(&e, kBuiltinNames[SHADER_BASE_TEXTURE]);
     for (int i = SHADER_MATRICES; i < SHADER_BUILTIN_COUNT; ++i) e.builtins[i] = Shader_FindUniform(&e, kBuiltinNames[i]);
 }
@@ -395,11 +432,12 @@ void Shader_Apply() {
 }
 
 bool Shader_SetUniformB(int uniform, int count, double a, double b, double c, double d) {
-    const ShaderUniform* u = WritableUniform(uniform);
-    if (!u) return false;
+    const UniformCopies copies = WritableCopies(uniform);
+    if (copies.begin() == copies.end()) return false;
     (void)count, (void)b, (void)c, (void)d;
     int32_t value = TruncToInt32(a);
-    if (g_pD3DDevice) g_pD3DDevice->SetShaderConstantB(StageOf(*u), u->registerIndex, &value, 1);
+    for (const ShaderUniform* u : copies)
+        if (g_pD3DDevice) g_pD3DDevice->SetShaderConstantB(StageOf(*u), u->registerIndex, &value, 1);
     return true;
 }
 
@@ -420,17 +458,19 @@ bool Shader_SetUniformFArray(int uniform, int count, const float* values) {
 }
 
 bool Shader_SetUniformMatrixArray(int uniform, int matrices, const float* values) {
-    const ShaderUniform* u = WritableUniform(uniform);
-    if (!u || matrices <= 0 || !values) return false;
-    // Never past the uniform's own registers.
-    uint32_t registers = std::min({uint32_t(matrices) * 4, u->registerCount, MAX_REGISTERS});
-    if (u->rows == 4 && u->columns == 4 && s_run.applied->type == 1) {
-        float buffer[MAX_REGISTERS][4];
-        std::memcpy(buffer, values, size_t(registers) * 4 * sizeof(float));
-        TransposeBlocks(buffer, registers, 4);
-        WriteRegisters(*u, &buffer[0][0], registers);
-    } else {
-        WriteRegisters(*u, values, registers);
+    const UniformCopies copies = WritableCopies(uniform);
+    if (copies.begin() == copies.end() || matrices <= 0 || !values) return false;
+    for (const ShaderUniform* u : copies) {
+        // Never past the uniform's own registers.
+        uint32_t registers = std::min({uint32_t(matrices) * 4, u->registerCount, MAX_REGISTERS});
+        if (u->rows == 4 && u->columns == 4 && s_run.applied->type == 1) {
+            float buffer[MAX_REGISTERS][4];
+            std::memcpy(buffer, values, size_t(registers) * 4 * sizeof(float));
+            TransposeBlocks(buffer, registers, 4);
+            WriteRegisters(*u, &buffer[0][0], registers);
+        } else {
+            WriteRegisters(*u, values, registers);
+        }
     }
     return true;
 }

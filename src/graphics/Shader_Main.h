@@ -19,6 +19,8 @@ struct ShaderUniform {
     uint32_t registerIndex = 0, registerCount = 0;
     uint32_t parameterClass = 0, type = 0;
     uint32_t bytes = 0, columns = 0, rows = 0, size = 0, elements = 0;  // size: columns x rows
+    uint32_t registerSet = 0;  // gpu::hlsl::RegisterSet
+    int twin = -1;  // the constant of the same name in the other stage, -1 when none
 };
 
 struct ShaderProgram {

@@ -1,11 +1,31 @@
 #include "host/Dialog.h"
+#include "host/SdlMessageBox.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// The thread showing a message box, and the process it belongs to.
+std::atomic<bool> s_boxShowing{false};
+pthread_t s_boxThread;
+pid_t s_boxProcess = 0;
+
+// In the copy a fork made: the box's copy dies with the thread that waits
+// for it, or at once when that has already gone.
+void TieBoxToGame() {
+    if (!s_boxShowing.load() || !pthread_equal(pthread_self(), s_boxThread)) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != s_boxProcess) _exit(1);
+}
 
 HostDialogAnswer s_answerForTests = nullptr;
 
@@ -34,7 +54,7 @@ HostErrorButton ShowErrorBox(const char* shownText, bool ignoreAllowed) {
     box.numbuttons = (int)buttons.size();
     box.buttons = buttons.data();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) return HostErrorButton::NOT_SHOWN;
+    if (Host_ShowMessageBox(&box, &pressed) != 0) return HostErrorButton::NOT_SHOWN;
     return (HostErrorButton)pressed;  // -1 when closed without a button
 }
 
@@ -46,9 +66,29 @@ bool Host_HasDisplay() {
     return getenv("DISPLAY") != nullptr || getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
+int Host_ShowMessageBox(const SDL_MessageBoxData* box, int* pressed) {
+    static const bool s_tied = pthread_atfork(nullptr, nullptr, TieBoxToGame) == 0;
+    if (!s_tied) return SDL_ShowMessageBox(box, pressed);
+    s_boxThread = pthread_self();
+    s_boxProcess = getpid();
+    s_boxShowing = true;
+    const int shown = SDL_ShowMessageBox(box, pressed);
+    s_boxShowing = false;
+    return shown;
+}
+
 void Host_MessageBox(const char* title, const char* text) {
     if (!Host_HasDisplay()) return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title ? title : "", text ? text : "", nullptr);
+    const SDL_MessageBoxButtonData ok = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                         0, "OK"};
+    SDL_MessageBoxData box = {};
+    box.flags = SDL_MESSAGEBOX_ERROR;
+    box.title = title ? title : "";
+    box.message = text ? text : "";
+    box.numbuttons = 1;
+    box.buttons = &ok;
+    int pressed = -1;
+    Host_ShowMessageBox(&box, &pressed);
 }
 
 int Host_RunErrorDialog(std::string& text, bool ignoreAllowed) {

@@ -67,6 +67,10 @@ void WatchStopSignal() {
 constexpr int kStopSignals[] = {SIGTERM, SIGINT};
 // What the process did with each stop signal before the run caught it.
 struct sigaction s_before[std::size(kStopSignals)];
+// And with SIGXFSZ: a write past the file-size limit would end the process
+// without a word; ignored, the write fails with EFBIG and is told as a
+// failed write like any other.
+struct sigaction s_fileSizeBefore;
 bool s_caught = false;
 
 }  // namespace
@@ -84,12 +88,17 @@ void Host_CatchStopSignals() {
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kStopSignals); ++i)
         sigaction(kStopSignals[i], &action, s_caught ? nullptr : &s_before[i]);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, s_caught ? nullptr : &s_fileSizeBefore);
     s_caught = true;
 }
 
 void Host_ReleaseStopSignals() {
     if (!s_caught) return;
     for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &s_before[i], nullptr);
+    sigaction(SIGXFSZ, &s_fileSizeBefore, nullptr);
     s_caught = false;
     s_stopSignal = 0;
 }

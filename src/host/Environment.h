@@ -18,9 +18,11 @@ const char* GetMachineIdentifier();
 // the mark (a modal dialog, a built-in that does not return) would outlive
 // the signal: a watchdog thread, woken by the handler, ends the process with
 // 128 + the signal once the game has made no step towards its end for
-// STOP_SIGNAL_GRACE_SECONDS. Arms the watchdog for this run.
+// STOP_SIGNAL_GRACE_SECONDS. Arms the watchdog for this run. SIGXFSZ is
+// ignored meanwhile, so a write past the file-size limit fails ("File too
+// large") instead of ending the process.
 void Host_CatchStopSignals();
-// Gives the stop signals back to what the process did with them before they
+// Gives the stop signals (and SIGXFSZ) back to what the process did with them before they
 // were caught, and forgets a mark the run has answered: a process that runs
 // the game in its own (a test program) is not left deaf to them, nor is its
 // next run ended at once.

@@ -119,11 +119,11 @@ std::string FileDialog_DefaultExtension(const char* filter) {
 
 std::vector<std::string> FileDialog_ChooserArguments(bool save, const char* filter, const char* fileName,
                                                      const char* folder, const char* title) {
-    std::vector<std::string> arguments = {CHOOSER, "--file-selection"};
-    if (save) {
-        arguments.push_back("--save");
-        arguments.push_back("--confirm-overwrite");
-    }
+    // Built from a list: gcc 12's Release build misreads a push_back of a
+    // literal past the short-string size as writing outside the string.
+    std::vector<std::string> arguments = save ? std::vector<std::string>{CHOOSER, "--file-selection", "--save",
+                                                                         "--confirm-overwrite"}
+                                              : std::vector<std::string>{CHOOSER, "--file-selection"};
     if (!Text(title).empty()) arguments.push_back("--title=" + Text(title));
     std::string initial = InitialFile(Text(fileName), Text(folder));
     if (!initial.empty()) arguments.push_back("--filename=" + initial);

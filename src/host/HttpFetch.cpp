@@ -53,20 +53,27 @@ const Curl& LoadCurl() {
 
 std::atomic<bool> g_Cancelled{false};
 
-// libcurl asks this about once a second and on every read or write; a
-// non-zero answer ends the transfer.
-int CancelCheck(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return g_Cancelled.load(std::memory_order_relaxed) ? 1 : 0;
-}
-
 struct Transfer {
     const Curl& curl;
     CURL* handle;
     const HostHttpRequest& request;
     HostHttpResponse* response;
     HostHttpProgress* progress;
+    int64_t started = Host_ClockMicroseconds();
     bool tooLong = false;
+    bool answered = false;  // headers or a byte of a body have come
+    bool late = false;  // no answer began within answerMilliseconds
 };
+
+// libcurl asks this about once a second and on every read or write; a
+// non-zero answer ends the transfer.
+int CancelCheck(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    if (g_Cancelled.load(std::memory_order_relaxed)) return 1;
+    auto* t = static_cast<Transfer*>(context);
+    const int32_t limit = t->request.answerMilliseconds;
+    if (limit > 0 && !t->answered && Host_ClockMicroseconds() - t->started > (int64_t)limit * 1000) t->late = true;
+    return t->late ? 1 : 0;
+}
 
 size_t AppendBody(char* data, size_t size, size_t count, void* context) {
     auto* t = static_cast<Transfer*>(context);
@@ -76,6 +83,7 @@ size_t AppendBody(char* data, size_t size, size_t count, void* context) {
         t->tooLong = true;
         return 0;  // ends the transfer
     }
+    t->answered = true;
     body.insert(body.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + bytes);
     if (t->progress) t->progress->received.store((int64_t)body.size());
     return bytes;
@@ -89,6 +97,7 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* context) {
     if (line.rfind("HTTP/", 0) == 0) {
         t->response->headers.clear();
     } else if (line == "\r\n" || line == "\n") {
+        t->answered = true;
         if (t->progress) {
             curl_off_t length = -1;
             t->curl.getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -205,12 +214,11 @@ CURLcode PerformFollowingHere(Transfer& transfer) {
     const HostHttpRequest& request = transfer.request;
     const Curl& curl = transfer.curl;
     curl.setopt(transfer.handle, CURLOPT_FOLLOWLOCATION, 0L);
-    const int64_t started = Host_ClockMicroseconds();
     const std::string firstOrigin = OriginOf(request.url);
     Hop hop{request.url, request.method, request.hasBody, true};
     for (int32_t redirects = 0;; ++redirects) {
         if (request.totalMilliseconds > 0) {
-            const int64_t left = request.totalMilliseconds - (Host_ClockMicroseconds() - started) / 1000;
+            const int64_t left = request.totalMilliseconds - (Host_ClockMicroseconds() - transfer.started) / 1000;
             if (left <= 0) return CURLE_OPERATION_TIMEDOUT;
             curl.setopt(transfer.handle, CURLOPT_TIMEOUT_MS, (long)left);
         }
@@ -252,6 +260,7 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
     curl.setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl.setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl.setopt(handle, CURLOPT_XFERINFOFUNCTION, CancelCheck);
+    curl.setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl.setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl.setopt(handle, CURLOPT_USERAGENT, "Korvane HTTP");
     curl.setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -277,15 +286,25 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
     long status = 0;
     curl.getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     response->status = int32_t(status);
+    const int64_t elapsed = (Host_ClockMicroseconds() - transfer.started) / 1000;
+    const bool overTime = code == CURLE_OPERATION_TIMEDOUT && request.totalMilliseconds > 0 &&
+                          elapsed >= request.totalMilliseconds;
     if (transfer.tooLong) {
         response->body.clear();
         response->error = "curl_easy_perform: the response body is longer than " +
                           std::to_string(request.bodyLimit) + " bytes";
+    } else if (transfer.late && !g_Cancelled.load()) {
+        response->body.clear();
+        response->error = "curl_easy_perform: Timeout was reached: no answer within " +
+                          std::to_string(request.answerMilliseconds) + " ms";
     } else if (code != CURLE_OK) {
         response->error = std::string("curl_easy_perform: ") + curl.strerror(code);
-        // Part of a redirect beyond the last one allowed is no answer; what
-        // came of an answer that stalled or ran out of time stays.
-        if (code == CURLE_TOO_MANY_REDIRECTS) response->body.clear();
+        if (overTime) response->error += ": the whole request took longer than " +
+                                         std::to_string(request.totalMilliseconds) + " ms";
+        // Part of a redirect beyond the last one allowed is no answer, nor is
+        // the part of one that the total time-out cut; what came of an
+        // answer that stalled stays.
+        if (code == CURLE_TOO_MANY_REDIRECTS || overTime) response->body.clear();
     }
     curl.cleanup(handle);
     return code == CURLE_OK && !transfer.tooLong;

@@ -21,13 +21,17 @@ struct HostHttpRequest {
     // rounded up).
     int32_t connectMilliseconds = 0;
     int32_t idleMilliseconds = 0;
-    // The whole transfer, redirects included, fails once it has taken
-    // totalMilliseconds (0: no limit), and so does one asked to follow more
-    // than mostRedirects redirects (-1: any number). A transfer a time limit
-    // cuts off keeps what had come of its body; one beyond the redirects
-    // allowed keeps nothing. A 303 is followed with a GET (no body), a 301
-    // or 302 of a POST too; other redirects keep the method and the body.
-    // A HEAD reads no body, whatever the answer's headers announce.
+    // A transfer fails when no answer has begun (no headers, no byte of a
+    // body) within answerMilliseconds, and when the whole of it, redirects
+    // included, has not ended within totalMilliseconds; 0 for no limit. An
+    // answer that keeps coming is ended by totalMilliseconds alone. So does
+    // one asked to follow more than mostRedirects redirects (-1: any number).
+    // A transfer the idle time-out ends keeps what had come of its body; one
+    // the other limits end keeps nothing, so that no part passes for the
+    // whole. A 303 is followed with a GET (no body), a 301 or 302 of a POST
+    // too; other redirects keep the method and the body. A HEAD reads no
+    // body, whatever the answer's headers announce.
+    int32_t answerMilliseconds = 0;
     int32_t totalMilliseconds = 0;
     int32_t mostRedirects = -1;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/Dialog.h"
+#include "host/SdlMessageBox.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ int ShowBox(const PlayerDialogRequest& request, std::vector<SDL_MessageBoxButton
     box.numbuttons = (int)buttons.size();
     box.buttons = buttons.data();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    if (Host_ShowMessageBox(&box, &pressed) != 0) return -1;
     return pressed;
 }
 

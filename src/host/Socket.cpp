@@ -125,6 +125,10 @@ int HostSocket_SetSendTimeout(HostSocket socket, int milliseconds) {
 int HostSocket_SetReuseAddress(HostSocket socket, bool on) { return SetFlag(socket, SOL_SOCKET, SO_REUSEADDR, on); }
 int HostSocket_SetBroadcast(HostSocket socket, bool on) { return SetFlag(socket, SOL_SOCKET, SO_BROADCAST, on); }
 
+int HostSocket_SetReceiveBufferSize(HostSocket socket, int bytes) {
+    return SetOption(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 int HostSocket_Bind(HostSocket socket, const HostAddress& address) {
     const sockaddr_in in = ToSockaddr(address);
     return bind(socket, reinterpret_cast<const sockaddr*>(&in), sizeof in) == 0 ? 0 : Failed(-1);

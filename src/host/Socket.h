@@ -35,6 +35,9 @@ int HostSocket_SetReceiveTimeout(HostSocket socket, int milliseconds);
 int HostSocket_SetSendTimeout(HostSocket socket, int milliseconds);
 int HostSocket_SetReuseAddress(HostSocket socket, bool on);
 int HostSocket_SetBroadcast(HostSocket socket, bool on);
+// SO_RCVBUF: what the system may hold for the socket before it drops what
+// comes. The system caps the request at its own limit.
+int HostSocket_SetReceiveBufferSize(HostSocket socket, int bytes);
 
 int HostSocket_Bind(HostSocket socket, const HostAddress& address);
 int HostSocket_Listen(HostSocket socket, int backlog);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
 #include "host/Clock.h"
+#include "host/Environment.h"
 #include "host/HostThread.h"
 #include "host/HttpFetch.h"
 #include "io/HTTP_Request.h"
@@ -28,14 +31,29 @@ constexpr int32_t HTTP_REQ_STATE_POST_WAITING = 8;
 constexpr int32_t HTTP_REQ_STATE_GET_WAITING = 9;
 constexpr int32_t HTTP_REQ_STATE_FULL_WAITING = 10;
 
+// The answer time-out: the default, or the test seam's.
+int32_t DefaultAnswerTimeout() {
+    const char* text = Host_GetEnvironmentVariable(HTTP_ANSWER_TIMEOUT_VARIABLE);
+    const long long value = text ? strtoll(text, nullptr, 10) : 0;
+    return value > 0 && value <= INT32_MAX ? (int32_t)value : HTTP_ANSWER_TIMEOUT;
+}
+
 // The run's limits of a transfer (its options file may set them).
 struct HttpLimits {
     int64_t bodyLimit = HTTP_BODY_LIMIT;
     int32_t connectTimeout = HTTP_CONNECT_TIMEOUT;
     int32_t idleTimeout = HTTP_IDLE_TIMEOUT;
-    int32_t totalTimeout = HTTP_TOTAL_TIMEOUT;
+    int32_t answerTimeout = DefaultAnswerTimeout();
+    int32_t totalTimeout = 0;  // none
 };
 HttpLimits g_Limits;
+
+// What a browser escapes in each part of an address: the path, the query
+// and the fragment. Spaces, control characters and bytes beyond ASCII are
+// escaped everywhere.
+bool EscapedInPath(unsigned char c) { return strchr("\"<>`{}", c) != nullptr; }
+bool EscapedInQuery(unsigned char c) { return strchr("\"<>'", c) != nullptr; }
+bool EscapedInFragment(unsigned char c) { return strchr("\"<>`", c) != nullptr; }
 
 struct HttpJob;
 
@@ -194,11 +212,14 @@ bool Submit(HostHttpRequest request, int32_t waitingState, HTTP_COMPLETION_ROUTI
     job->request.bodyLimit = g_Limits.bodyLimit;
     job->request.connectMilliseconds = g_Limits.connectTimeout;
     job->request.idleMilliseconds = g_Limits.idleTimeout;
+    job->request.answerMilliseconds = g_Limits.answerTimeout;
     job->request.totalMilliseconds = g_Limits.totalTimeout;
     job->request.mostRedirects = HTTP_MOST_REDIRECTS;
     // No receive buffer up front: Finish sizes it to the body, so a small
     // answer costs no large block to allocate and fill.
     job->record = new HttpRecord(job->request.url.c_str(), 0, completion, cleanup, userData, false);
+    // The event names the address as the game gave it.
+    job->request.url = Http_CanonicalUrl(job->request.url);
     job->record->received = 0;
     job->record->job = job;
     job->record->poll = PollProgress;
@@ -209,6 +230,35 @@ bool Submit(HostHttpRequest request, int32_t waitingState, HTTP_COMPLETION_ROUTI
 }
 
 }  // namespace
+
+std::string Http_CanonicalUrl(const std::string& url) {
+    size_t begin = 0, end = url.size();
+    while (begin < end && (unsigned char)url[begin] <= ' ') ++begin;
+    while (end > begin && (unsigned char)url[end - 1] <= ' ') --end;
+    const size_t schemeEnd = url.find("://", begin);
+    const size_t pathStart =
+        schemeEnd == std::string::npos || schemeEnd >= end ? begin : url.find_first_of("/?#", schemeEnd + 3);
+    std::string canonical;
+    bool (*escaped)(unsigned char) = EscapedInPath;
+    for (size_t i = begin; i < end; ++i) {
+        const auto c = (unsigned char)url[i];
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (i >= pathStart && c == '?' && escaped == EscapedInPath) escaped = EscapedInQuery;
+        if (i >= pathStart && c == '#' && escaped != EscapedInFragment) {
+            escaped = EscapedInFragment;
+            canonical += '#';
+            continue;
+        }
+        if (i >= pathStart && (c <= ' ' || c >= 0x7F || escaped(c))) {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%%%02X", c);
+            canonical += hex;
+        } else {
+            canonical += (char)c;
+        }
+    }
+    return canonical;
+}
 
 bool HttpGet(const char* url, int32_t, HTTP_COMPLETION_ROUTINE completion, HTTP_CLEANUP_ROUTINE cleanup,
              void* userData) {
@@ -260,7 +310,7 @@ void Http_SetBodyLimit(int64_t bytes) { g_Limits.bodyLimit = bytes > 0 ? bytes :
 void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds, int32_t totalMilliseconds) {
     g_Limits.connectTimeout = connectMilliseconds > 0 ? connectMilliseconds : HTTP_CONNECT_TIMEOUT;
     g_Limits.idleTimeout = idleMilliseconds > 0 ? idleMilliseconds : HTTP_IDLE_TIMEOUT;
-    g_Limits.totalTimeout = totalMilliseconds > 0 ? totalMilliseconds : HTTP_TOTAL_TIMEOUT;
+    g_Limits.totalTimeout = std::max(totalMilliseconds, 0);
 }
 
 void Http_StopWorkers() {

@@ -7,6 +7,7 @@
 // Records are made on any thread; the list is guarded by "DsMutex".
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct HTTP_REQ_CONTEXT;
 // Builds the result: writes the map index and returns the event subtype.
@@ -68,6 +69,12 @@ int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void* userData, int32_t
 // Drops every record undelivered and numbers requests afresh (the end of a run).
 void Async_FreePending();
 
+// The address as a browser sends it: without the spaces and control
+// characters around it and the tabs and line breaks in it, and with a
+// space, a control character, a byte beyond ASCII and the characters a
+// browser escapes in each part (path, query, fragment) written as %XX. The
+// scheme and the host stay as they are, and so do escapes already there.
+std::string Http_CanonicalUrl(const std::string& url);
 // HTTP GET on a worker thread (at most eight run; more wait their turn):
 // the record enters the pending list at once and is finished by the reaper,
 // its buffer holding the body and http_status the answer's status (200 when
@@ -97,14 +104,22 @@ void Http_SetBodyLimit(int64_t bytes);
 // The default limits and time-outs again (the end of a run).
 void Http_ResetLimits();
 // Every request fails when its connection is not made within the connect
-// time-out, when nothing moves for the idle time-out, or when the whole
-// request has not ended within the total time-out, so that a silent or
-// trickling server holds a request thread only that long; its event carries
-// what of the body had come ("status" 0), or "status" -1 when nothing had. Milliseconds; the idle one counts in whole seconds. Set for the
-// requests made after; 0 or less brings a default back.
+// time-out, when nothing moves for the idle time-out, or when no answer has
+// begun within the answer time-out, so that a silent or trickling server
+// holds a request thread only that long; an answer that keeps coming runs
+// to its end. A request the idle time-out ends carries what of the body had
+// come ("status" 0), or "status" -1 when nothing had. The options file may
+// also set a total time-out for the whole request: one it ends carries
+// nothing ("status" -1), so that no part of a body passes for the whole.
+// Milliseconds; the idle one counts in whole seconds. Set for the requests
+// made after; 0 or less brings a default back (no total time-out).
 constexpr int32_t HTTP_CONNECT_TIMEOUT = 60000;
 constexpr int32_t HTTP_IDLE_TIMEOUT = 30000;
-constexpr int32_t HTTP_TOTAL_TIMEOUT = 120000;
+constexpr int32_t HTTP_ANSWER_TIMEOUT = 120000;
+// A test seam: the environment variable of this name, a number of
+// milliseconds, takes the answer time-out's place, so that tests see it at
+// work in seconds rather than minutes.
+constexpr const char* HTTP_ANSWER_TIMEOUT_VARIABLE = "KORVANE_TEST_HTTP_ANSWER_TIMEOUT";
 void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds, int32_t totalMilliseconds);
 // A request whose server redirects it more often than this fails.
 constexpr int32_t HTTP_MOST_REDIRECTS = 10;

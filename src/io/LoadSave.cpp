@@ -288,14 +288,14 @@ bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length)
     std::string failure;
     if (Host_WriteFile(path, bytes, (size_t)length, &failure)) return true;
     // The game goes on, but the loss is told: the old file, if any, is whole.
-    g_ReleaseConsole->Output("ERROR!!! :: Failed to write file: %s (%s)\n", path, failure.c_str());
+    g_ErrorConsole->Output("ERROR!!! :: Failed to write file: %s (%s)\n", path, failure.c_str());
     return false;
 }
 
 bool LoadSave_CanWritePath(const char* path) {
     std::string failure;
     if (Host_CanWriteFile(path, &failure)) return true;
-    g_ReleaseConsole->Output("ERROR!!! :: Cannot write file: %s (%s)\n", path ? path : "", failure.c_str());
+    g_ErrorConsole->Output("ERROR!!! :: Cannot write file: %s (%s)\n", path ? path : "", failure.c_str());
     return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/DsMapBuilders.h"
 #include "base/DS_Map.h"
+#include "base/Timing.h"
 #include "code/EventState.h"
 #include "io/Network_Reliable.h"
 #include "io/zzServer.h"
@@ -37,6 +38,8 @@ struct NetworkState {
     int32_t pollDepth = 0;
     // The one map every networking event fills.
     int32_t eventMap = -1;
+    // The socket the poll's budget stopped at (0: none).
+    uint64_t resumeSerial = 0;
 };
 NetworkState g_Network;
 
@@ -171,25 +174,94 @@ void Network_HexDump(const uint8_t* data, int32_t size) {
 
 // ---- The poll ----
 
+namespace {
+
+// A script socket the poll reads itself (a server's clients are the server's).
+bool ReadByPoll(const NetworkSlot& slot) {
+    const zzSocket* socket = slot.socket;
+    return slot.inUse && !slot.server && socket && !socket->destroyed && !socket->receiveBuffer.empty() &&
+           !slot.acceptedByServer && !socket->connecting && !socket->handshaking &&
+           (IsStreamKind(socket->kind) || IsDatagramKind(socket->kind));
+}
+
+// An event of an earlier reader may have closed or moved this one.
+void ServeReader(const NetworkReader& reader, SocketReadBudget& budget) {
+    if (reader.server) {
+        reader.server->Serve(reader.socket, reader.serial, budget);
+        return;
+    }
+    const NetworkSlot& slot = g_Network.slots[reader.slot];
+    zzSocket* socket = reader.socket;
+    if (slot.socket != socket || socket->serial != reader.serial || !ReadByPoll(slot)) return;
+    if (IsStreamKind(socket->kind))
+        socket->ReceiveStream(nullptr, budget);
+    else
+        socket->ReceiveDatagrams(budget);
+}
+
+// A server's clients share one part of the budget, as a script socket has
+// one: many connections to a server cannot crowd the game's other sockets
+// out (nor those of another server).
+const void* Owner(const NetworkReader& reader) {
+    return reader.server ? static_cast<const void*>(reader.server) : static_cast<const void*>(reader.socket);
+}
+
+}  // namespace
+
+void Network_ServeReaders(std::vector<NetworkReader>& readers, uint64_t* resume) {
+    const auto first = std::find_if(readers.begin(), readers.end(),
+                                    [&](const NetworkReader& reader) { return reader.serial == *resume; });
+    if (first != readers.end()) std::rotate(readers.begin(), first, readers.end());
+    const int64_t end = Timing_Time() + NETWORK_STEP_MICROSECONDS;
+    int64_t bytesLeft = NETWORK_STEP_BYTES;
+    std::vector<NetworkReader> again;
+    while (!readers.empty()) {
+        size_t owners = 0;
+        for (size_t i = 0; i < readers.size(); ++i) owners += i == 0 || Owner(readers[i]) != Owner(readers[i - 1]);
+        // The part of the owner being served, and how many of its sockets are
+        // still to share it.
+        int64_t ownerEnd = 0, ownerBytes = 0, sharing = 0;
+        for (size_t i = 0; i < readers.size(); ++i) {
+            const int64_t now = Timing_Time();
+            if (now >= end || bytesLeft <= 0) {
+                *resume = readers[i].serial;
+                return;
+            }
+            if (i == 0 || Owner(readers[i]) != Owner(readers[i - 1])) {
+                size_t next = i;
+                while (next < readers.size() && Owner(readers[next]) == Owner(readers[i])) ++next;
+                sharing = (int64_t)(next - i);
+                ownerEnd = now + (end - now) / (int64_t)owners;
+                ownerBytes = bytesLeft / (int64_t)owners;
+                --owners;
+            }
+            SocketReadBudget share(std::max<int64_t>(ownerEnd - now, 0) / sharing, ownerBytes / sharing);
+            ServeReader(readers[i], share);
+            bytesLeft -= share.BytesRead();
+            ownerBytes -= share.BytesRead();
+            --sharing;
+            // A share used up may have left something to read.
+            if (share.Spent()) again.push_back(readers[i]);
+        }
+        readers.swap(again);
+        again.clear();
+    }
+    *resume = 0;
+}
+
 void Network_Poll() {
     ++g_Network.pollDepth;
+    std::vector<NetworkReader> readers;
     for (int32_t i = 0; i < g_Network.slotsEnd; ++i) {
         NetworkSlot& slot = g_Network.slots[i];
         if (!slot.inUse) continue;
         if (slot.socket) slot.socket->PollConnect();
-        if (slot.server) {
-            slot.server->Process();
-            continue;
-        }
-        zzSocket* socket = slot.socket;
-        if (!socket || socket->destroyed || socket->receiveBuffer.empty() || slot.acceptedByServer ||
-            socket->connecting || socket->handshaking)
-            continue;
-        if (IsStreamKind(socket->kind))
-            socket->ReceiveStream(nullptr);
-        else if (IsDatagramKind(socket->kind))
-            socket->ReceiveDatagrams();
+        if (slot.server && !slot.server->destroyed)
+            slot.server->Gather(readers);
+        else if (ReadByPoll(slot))
+            readers.push_back({slot.socket, nullptr, i, slot.socket->serial});
     }
+    Network_ServeReaders(readers, &g_Network.resumeSerial);
     Reliable_Update();
     --g_Network.pollDepth;
     if (g_Network.pollDepth == 0) FreeLeftOvers();

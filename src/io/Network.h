@@ -3,6 +3,7 @@
 // the shut-down.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class zzSocket;
 class zzServer;
@@ -44,6 +45,21 @@ void Network_Discard(zzServer* server);
 // Once a step, after the begin-step events: reads every socket and server
 // and raises the networking events.
 void Network_Poll();
+
+// A socket with something to read in this poll: a script socket of the
+// table (its slot), or one of a server's (slot -1).
+struct NetworkReader {
+    zzSocket* socket;
+    zzServer* server;
+    int32_t slot;
+    uint64_t serial;  // the socket's, to pass over one that left meanwhile
+};
+// Reads them within one step's budget, shared fairly: each script socket
+// and each server gets an even part of what is left, a server's clients an
+// even part of its part, round after round while some have more. The first
+// one the budget did not reach is remembered in *resume, and goes first the
+// next time.
+void Network_ServeReaders(std::vector<NetworkReader>& readers, uint64_t* resume);
 // The end of a run: closes every slot and puts the settings back.
 void Network_Shutdown();
 

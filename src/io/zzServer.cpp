@@ -148,15 +148,26 @@ void zzServer::DropLongestHandshake() {
 }
 
 void zzServer::Process() {
-    if (!listener) return;
-    if (ForDebugger()) DropStalledHandshakes();
-    if (IsStreamKind(kind))
-        ProcessStream();
-    else
-        ProcessDatagrams();
+    std::vector<NetworkReader> readers;
+    Gather(readers);
+    Network_ServeReaders(readers, &resumeSerial);
 }
 
-void zzServer::ProcessStream() {
+void zzServer::Gather(std::vector<NetworkReader>& readers) {
+    if (!listener || destroyed) return;
+    if (ForDebugger()) DropStalledHandshakes();
+    if (destroyed) return;
+    if (IsStreamKind(kind)) {
+        GatherStream(readers);
+        return;
+    }
+    HostSocket handle = listener->handle;
+    uint8_t ready = 0;
+    if (HostSocket_PollReadable(&handle, 1, &ready, 0) == 1 && ready)
+        readers.push_back({listener, this, -1, listener->serial});
+}
+
+void zzServer::GatherStream(std::vector<NetworkReader>& readers) {
     // The round's sockets, in set order; the walk checks each against the
     // live set, so that clients removed meanwhile are passed over.
     Candidate candidates[SOCKET_SET_CAPACITY];
@@ -184,9 +195,18 @@ void zzServer::ProcessStream() {
             continue;
         if (socket == listener)
             AcceptPending();
-        else if (!socket->ReceiveStream(this) && !destroyed && all.Contains(socket))
-            DropClient(socket);
+        else
+            readers.push_back({socket, this, -1, socket->serial});
     }
+}
+
+void zzServer::Serve(zzSocket* socket, uint64_t serial, SocketReadBudget& budget) {
+    if (destroyed || !all.Contains(socket) || socket->serial != serial) return;
+    if (socket == listener) {
+        if (IsDatagramKind(kind)) ReadDatagrams(budget);
+        return;
+    }
+    if (!socket->ReceiveStream(this, budget) && !destroyed && all.Contains(socket)) DropClient(socket);
 }
 
 void zzServer::AcceptPending() {
@@ -281,17 +301,10 @@ void zzServer::DropClient(zzSocket* client) {
         Network_PostConnectionEvent(NETWORK_DISCONNECT, id, slot, port, address);
 }
 
-void zzServer::ProcessDatagrams() {
-    HostSocket handle = listener->handle;
-    uint8_t ready = 0;
-    if (HostSocket_PollReadable(&handle, 1, &ready, 0) < 1 || !ready) return;
+void zzServer::ReadDatagrams(SocketReadBudget& budget) {
     // What the budget leaves waits with the system for the next step.
-    SocketReadBudget budget;
     while (!destroyed && listener->handle != HOST_NO_SOCKET && !budget.Spent()) {
-        if (listener->BytesPending() > (int)receiveBuffer.size())
-            receiveBuffer.resize(receiveBuffer.size() + DATAGRAM_BUFFER_STEP);
-        const int got = listener->RecvFrom(receiveBuffer.data(), (int)receiveBuffer.size(), 0, listener->addressText,
-                                           &listener->port);
+        const int got = listener->ReadDatagram(receiveBuffer);
         if (got < 0) return;
         budget.Read(got);
         if (got > 0) HandlePacket(listener, receiveBuffer.data(), got);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "io/Network.h"
 #include "io/zzSocket.h"
 
 constexpr int32_t SOCKET_SET_CAPACITY = 1024;
@@ -53,7 +54,13 @@ public:
     // Lets a client of the set go as if it had left (the debugger's link
     // after a reply it could not take whole).
     void Disconnect(zzSocket* client);
+    // Reads the server once, within a step's budget (outside the poll).
     void Process();
+    // Its part of the poll: drops debugger handshakes that stalled, accepts
+    // the connections waiting and adds the sockets with something to read.
+    void Gather(std::vector<NetworkReader>& readers);
+    // Reads one of them within the budget, if it is still the server's.
+    void Serve(zzSocket* socket, uint64_t serial, SocketReadBudget& budget);
     // One packet of a client (or, for a datagram server, of its listening socket).
     void HandlePacket(zzSocket* client, const uint8_t* data, int32_t size);
 
@@ -68,10 +75,11 @@ public:
     // debugger server those connected.
     int32_t clientCount = 0;
     bool destroyed = false;  // as zzSocket::destroyed
+    uint64_t resumeSerial = 0;  // see Network_ServeReaders
 
 private:
-    void ProcessStream();
-    void ProcessDatagrams();
+    void GatherStream(std::vector<NetworkReader>& readers);
+    void ReadDatagrams(SocketReadBudget& budget);
     // Takes every connection waiting on the listening socket.
     void AcceptPending();
     // False when no connection was waiting (or the accept failed).

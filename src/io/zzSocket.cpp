@@ -120,11 +120,10 @@ void GiveBackLarge(std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-SocketReadBudget::SocketReadBudget() : start_(Timing_Time()) {}
+SocketReadBudget::SocketReadBudget(int64_t microseconds, int64_t bytes)
+    : end_(Timing_Time() + microseconds), bytes_(bytes) {}
 
-bool SocketReadBudget::Spent() const {
-    return bytesRead_ >= SOCKET_STEP_BYTES || Timing_Time() - start_ >= SOCKET_STEP_MICROSECONDS;
-}
+bool SocketReadBudget::Spent() const { return bytesRead_ >= bytes_ || Timing_Time() >= end_; }
 
 void zzSocket::FreeBuffers() {
     std::vector<uint8_t>().swap(receiveBuffer);
@@ -138,12 +137,20 @@ void zzSocket::SetAddressText(const HostAddress& address) { Network_AddressText(
 
 HostSocket zzSocket::CreateNative() {
     handle = HostSocket_Open(kind == SOCKET_KIND_DATAGRAM);
+    SizeDatagramIntake();
     return handle;
+}
+
+void zzSocket::SizeDatagramIntake() {
+    // Without it a datagram flow the game keeps up with still loses what
+    // comes while one step runs late. A refusal leaves the system's size.
+    if (kind == SOCKET_KIND_DATAGRAM && handle != HOST_NO_SOCKET)
+        HostSocket_SetReceiveBufferSize(handle, DATAGRAM_SYSTEM_BUFFER);
 }
 
 int zzSocket::Init() {
     if (kind != SOCKET_KIND_STREAM && kind != SOCKET_KIND_DATAGRAM) return -1;
-    if (handle == HOST_NO_SOCKET) handle = HostSocket_Open(kind == SOCKET_KIND_DATAGRAM);
+    if (handle == HOST_NO_SOCKET) CreateNative();
     if (handle == HOST_NO_SOCKET) {
         g_ReleaseConsole->Output("Error: Can't create socket\n");
         return -1;
@@ -560,10 +567,9 @@ zzSocket::Carve zzSocket::CarvePackets(zzServer* server, bool dry, const SocketR
     return gone ? Carve::Closed : Carve::Kept;
 }
 
-bool zzSocket::ReceiveStream(zzServer* server) {
+bool zzSocket::ReceiveStream(zzServer* server, SocketReadBudget& budget) {
     if (receiveBuffer.empty() || receiving) return true;
     receiving = true;
-    SocketReadBudget budget;
     bool alive = false, ended = false;
     // The packets the last step's budget held back go first, and nothing
     // more is read while some are left.
@@ -594,15 +600,20 @@ bool zzSocket::ReceiveStream(zzServer* server) {
     return alive || !ended || heldBack;
 }
 
-void zzSocket::ReceiveDatagrams() {
+int zzSocket::ReadDatagram(std::vector<uint8_t>& into) {
+    // A buffer that holds the largest datagram needs no look at what is pending.
+    if (into.size() < (size_t)LARGEST_DATAGRAM && BytesPending() > (int)into.size())
+        into.resize(into.size() + DATAGRAM_BUFFER_STEP);
+    return RecvFrom(into.data(), (int)into.size(), 0, addressText, &port);
+}
+
+void zzSocket::ReceiveDatagrams(SocketReadBudget& budget) {
     if (receiveBuffer.empty()) return;
     // What the budget leaves waits with the system for the next step.
-    SocketReadBudget budget;
     while (!destroyed && handle != HOST_NO_SOCKET && !budget.Spent()) {
-        if (BytesPending() > (int)receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() + DATAGRAM_BUFFER_STEP);
         // Reads go on until nothing is left; an empty datagram carries
         // nothing but must not stop the ones behind it.
-        const int got = RecvFrom(receiveBuffer.data(), (int)receiveBuffer.size(), 0, addressText, &port);
+        const int got = ReadDatagram(receiveBuffer);
         if (got < 0) return;
         budget.Read(got);
         if (got == 0) continue;

@@ -39,23 +39,38 @@ constexpr int32_t DATAGRAM_BUFFER_STEP = 32768;
 // after it, as the receive buffer shrinks back to its first size.
 constexpr int32_t KEPT_PACKET_BUFFER = 65536;
 
-// What one step reads of one socket: a peer that sends without pause cannot
-// hold the step. Reading stops once this much time has gone on the socket
-// (its events included) or this many bytes have come; what is left waits,
-// in order, with the system or in the receive buffer for the next step.
-constexpr int64_t SOCKET_STEP_MICROSECONDS = 4000;
-constexpr int64_t SOCKET_STEP_BYTES = 4 << 20;
+// What one step reads of all its sockets together: peers that send without
+// pause, however many, cannot hold the step. The sockets with something to
+// read share it (see Network_ServeReaders), and what one leaves goes to
+// those after it; reading stops once this much time has gone (the
+// events included) or this many bytes have come. What is left waits, in
+// order, with the system or in the receive buffer for the next step, where
+// the socket the budget stopped at goes first.
+constexpr int64_t NETWORK_STEP_MICROSECONDS = 4000;
+constexpr int64_t NETWORK_STEP_BYTES = 4 << 20;
 // One read takes at most this much, so the budget is looked at often.
 constexpr int32_t SOCKET_READ_CHUNK = 65536;
+// What the system may hold for a datagram socket between two reads: several
+// steps of a heavy flow of small datagrams (each costs the system about a
+// kilobyte however small it is), so that a step that comes late drops none.
+// The system caps it at its own limit.
+constexpr int32_t DATAGRAM_SYSTEM_BUFFER = 4 << 20;
+// No datagram is larger: a buffer this size needs no look at what is pending.
+constexpr int32_t LARGEST_DATAGRAM = 65536;
 
+// A socket's part of the step's budget: time from now, and bytes.
 class SocketReadBudget {
 public:
-    SocketReadBudget();
+    // The whole of a step's budget.
+    SocketReadBudget() : SocketReadBudget(NETWORK_STEP_MICROSECONDS, NETWORK_STEP_BYTES) {}
+    SocketReadBudget(int64_t microseconds, int64_t bytes);
     void Read(int bytes) { bytesRead_ += bytes; }
     bool Spent() const;
+    int64_t BytesRead() const { return bytesRead_; }
 
 private:
-    int64_t start_;
+    int64_t end_;
+    int64_t bytes_;
     int64_t bytesRead_ = 0;
 };
 
@@ -145,13 +160,18 @@ public:
     // Finishes a non-blocking connect.
     void PollConnect();
     // Reads what the stream holds, delivering complete packets (to the
-    // server, when given) within one step's budget; false when the peer has
-    // gone and nothing came or waits.
-    bool ReceiveStream(zzServer* server);
+    // server, when given) within the budget; false when the peer has gone
+    // and nothing came or waits.
+    bool ReceiveStream(zzServer* server, SocketReadBudget& budget);
     // Whole packets read but held back by the last step's budget: the next
     // step delivers them though the socket has nothing new to read.
     bool HoldsPackets() const { return heldBack; }
-    void ReceiveDatagrams();
+    void ReceiveDatagrams(SocketReadBudget& budget);
+    // Gives a datagram socket its system buffer (DATAGRAM_SYSTEM_BUFFER).
+    void SizeDatagramIntake();
+    // One datagram that has come, into the buffer (grown to fit), its sender
+    // into addressText and port: its size, or negative when none waits.
+    int ReadDatagram(std::vector<uint8_t>& into);
     // Hands one packet to scripts as a data event (the receive buffer when
     // data is null).
     void DeliverData(int32_t size, const uint8_t* data);

@@ -16,6 +16,7 @@
 #include "code/Code_Main.h"
 #include "code/VM_Exec.h"
 #include "debug/Debugger.h"
+#include "host/FileSystem.h"
 #include "host/OpenFile.h"
 #include "run/Korvane_Main.h"
 #include "window/Input_Record.h"
@@ -116,20 +117,29 @@ int32_t PortOf(const char* owner, const char* value) {
     return (int32_t)port;
 }
 
-// A log file must be one the run can append to: a missing folder or a
-// file it may not write is told now, not lost line by line.
-void CheckLogFile(const char* owner, const char* path) {
+// How a switch's file is proved usable: a log opened for appending (it is
+// made now), a file to read opened, a file the run writes later proved
+// writable without making it.
+enum class SwitchFile { APPEND, READ, WRITE };
+
+// A file a switch names must be one the run can use: a missing folder, a
+// read-only medium or a file it may not open is told now, not lost line by
+// line later.
+void CheckSwitchFile(const char* owner, const char* path, const char* what, SwitchFile use) {
     if (MissingValue(path)) {
         Fail(std::string(owner) + " needs a file name");
         return;
     }
-    FILE* file = OpenFileUTF8(path, "a");
-    if (!file) {
-        Fail(std::string("cannot open the ") + (strcmp(owner, "-output") == 0 ? "output" : "log") + " file " + path +
-             " (" + strerror(errno) + ")");
+    std::string failure;
+    if (use == SwitchFile::WRITE) {
+        if (Host_CanWriteFile(path, &failure)) return;
+    } else if (FILE* file = OpenFileUTF8(path, use == SwitchFile::READ ? "rb" : "a")) {
+        fclose(file);
         return;
+    } else {
+        failure = strerror(errno);
     }
-    fclose(file);
+    Fail(std::string("cannot open the ") + what + " file " + path + " (" + failure + ")");
 }
 
 void NeedValue(const char* owner, const char* value, const char* what) {
@@ -191,7 +201,7 @@ const char* ApplySwitch(const char* token, const char* position, bool firstToken
     } else if (is("-record")) {
         g_RecordInput = true;
         ReplaceText(g_InputRecordFile, nextArgument());
-        NeedValue(token, g_InputRecordFile, "a file name");
+        CheckSwitchFile(token, g_InputRecordFile, "input record", SwitchFile::WRITE);
     } else if (is("-steam")) {
         g_ExternalCallsDisabled = true;
     } else if (is("-software")) {
@@ -215,16 +225,16 @@ const char* ApplySwitch(const char* token, const char* position, bool firstToken
     } else if (is("-playback")) {
         g_PlaybackInput = true;
         ReplaceText(g_InputRecordFile, nextArgument());
-        NeedValue(token, g_InputRecordFile, "a file name");
+        CheckSwitchFile(token, g_InputRecordFile, "playback", SwitchFile::READ);
     } else if (is("-output")) {
         g_RunSwitches.logToFile = true;
         Console_SetOutputFile(nextArgument());
-        CheckLogFile(token, g_CommandToken);
+        CheckSwitchFile(token, g_CommandToken, "output", SwitchFile::APPEND);
     } else if (is("-debugoutput")) {
         Console_EnableDebugConsole(true);
         g_RunSwitches.debugLogToFile = true;
         Console_SetDebugOutputFile(nextArgument());
-        CheckLogFile(token, g_CommandToken);
+        CheckSwitchFile(token, g_CommandToken, "log", SwitchFile::APPEND);
     } else if (is("-headless")) {
         g_Headless = true;  // also: no standard output, no error windows
         g_RunSwitches.exitAfterFirstRoomCreation = true;
@@ -255,7 +265,8 @@ const char* ApplySwitch(const char* token, const char* position, bool firstToken
     } else if (is("--help") || is("-help")) {
         s_report.help = true;
     } else if (is("-memlog")) {
-        nextArgument();  // the allocator reads it from the process's own line
+        // The allocator reads it from the process's own line, before this.
+        CheckSwitchFile(token, nextArgument(), "memory log", SwitchFile::WRITE);
     } else if (token[0] == '-' && token[1] != '\0') {
         s_report.warnings.push_back(std::string("unknown switch ") + token + " (ignored; korvane --help lists them)");
     } else if (token[0] != '\0' && firstToken) {

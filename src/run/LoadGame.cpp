@@ -115,9 +115,12 @@ std::string ResolveGamePath(const char* given) {
     char resolved[PATH_MAX];
     std::string path = given;
     SetProgramDirectory(path);
+    // The save area is asked only once there is one: before, every name is
+    // refused as a save, and said so, for a game file that is merely missing.
     if (LoadSave_BundleFileExists(given) && LoadSave_BundlePath(resolved, sizeof resolved, given)) {
         path = resolved;
-    } else if (LoadSave_SaveFileExists(given) && LoadSave_SavePath(resolved, sizeof resolved, given)) {
+    } else if (LoadSave_GetSaveArea()[0] != '\0' && LoadSave_SaveFileExists(given) &&
+               LoadSave_SavePath(resolved, sizeof resolved, given)) {
         path = resolved;
         g_ReadFromGameFiles = false;
     }

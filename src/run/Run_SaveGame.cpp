@@ -245,15 +245,19 @@ Refusal ReadStreamQuietly(IBuffer* b, StagedGame& g) {
 
 void ReportRefusal(Refusal refusal) {
     switch (refusal) {
-        case Refusal::Damaged: g_ReleaseConsole->Output("WARNING: Game load failed, the saved game is damaged\n"); break;
-        case Refusal::FormatChanged: g_ReleaseConsole->Output("Save game format has changed\n"); break;
+        case Refusal::Damaged: Console_LoadWarning("WARNING: Game load failed, the saved game is damaged\n"); break;
+        case Refusal::FormatChanged: Console_LoadWarning("Save game format has changed\n"); break;
         case Refusal::NoCurrentRoom:
-            g_ReleaseConsole->Output("WARNING: Game load failed, the saved game has no current room\n");
+            Console_LoadWarning("WARNING: Game load failed, the saved game has no current room\n");
             break;
         case Refusal::InconsistentIds:
-            g_ReleaseConsole->Output("WARNING: Game load failed, the saved game's instance ids are inconsistent\n");
+            Console_LoadWarning("WARNING: Game load failed, the saved game's instance ids are inconsistent\n");
             break;
-        default: break;
+        // No console line belongs to this refusal; it still does not pass unsaid.
+        case Refusal::OtherVersion:
+            g_ErrorConsole->Output("korvane: game load failed: the stream is no saved game of this version\n");
+            break;
+        case Refusal::None: break;
     }
 }
 
@@ -314,19 +318,19 @@ void Game_Save(const char* fileName) {
 
 void Game_Load(const char* fileName) {
     if (!fileName) {
-        g_ReleaseConsole->Output("WARNING: Game load failed, null filename passed\n");
+        Console_LoadWarning("WARNING: Game load failed, null filename passed\n");
         return;
     }
     int32_t length = 0;
     uint8_t* bytes = LoadSave_ReadSaveFile(fileName, &length);
     if (!bytes) bytes = LoadSave_ReadBundleFile(fileName, &length);
     if (!bytes) {
-        g_ReleaseConsole->Output("WARNING: Game load failed, %s not found\n", fileName);
+        Console_LoadWarning("WARNING: Game load failed, %s not found\n", fileName);
         return;
     }
     std::unique_ptr<IBuffer> file(Buffer_Standard_FromData(bytes, length, buffer_grow, 1, true));
     if (s_queue.owned) {
-        g_ReleaseConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+        Console_LoadWarning("WARNING: Load game being ignored due to load game already queued\n");
         return;
     }
     s_queue.owned = std::move(file);
@@ -336,11 +340,11 @@ void Game_Load(const char* fileName) {
 
 bool Game_QueueLoad(int32_t bufferId) {
     if (s_queue.owned) {
-        g_ReleaseConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+        Console_LoadWarning("WARNING: Load game being ignored due to load game already queued\n");
         return false;
     }
     if (!BufferManager_Get(bufferId)) {
-        g_ReleaseConsole->Output("WARNING: No buffer available for %d\n", bufferId);
+        Console_LoadWarning("WARNING: No buffer available for %d\n", bufferId);
         return false;
     }
     s_queue.scriptBuffer = bufferId;

@@ -1,5 +1,6 @@
 #include "sound/Audio_Ogg.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "io/LoadSave.h"
 #include "sound/Audio_Class.h"
 #include "sound/Audio_Main.h"
+#include "sound/Audio_OggCheck.h"
 
 COggAudio g_OggAudio;
 
@@ -67,6 +69,18 @@ int MemoryClose(void*) { return 0; }
 long MemoryTell(void* source) { return (long)static_cast<SOggChannel*>(source)->readPosition; }
 
 const ov_callbacks kMemoryCallbacks = {MemoryRead, MemorySeek, MemoryClose, MemoryTell};
+
+// Headers the decoder could not survive are refused as it refuses a bad
+// header.
+bool MemoryHeadersSafe(const CAudioAsset& asset) {
+    size_t at = 0;
+    return Ogg_HeadersSafe([&](uint8_t* into, size_t room) {
+        const size_t n = std::min<size_t>(room, asset.compressedLength - at);
+        memcpy(into, asset.compressedData + at, n);
+        at += n;
+        return n;
+    });
+}
 
 // Decoded bytes of one sample frame.
 int32_t FrameBytes(const vorbis_info* info) { return info && info->channels == 1 ? 2 : 4; }
@@ -122,8 +136,9 @@ bool SOggChannel::Open(COggThread* messages) {
             if (messages) messages->QueueMessage("Could not open Ogg file %s\n", asset->resolvedPath.c_str());
             return false;
         }
+        const bool safe = Ogg_HeadersSafe([file](uint8_t* into, size_t room) { return fread(into, 1, room, file); });
         // From here the decoder owns the file, unless it refuses it.
-        int result = ov_open(file, &vf, nullptr, 0);
+        int result = safe && fseek(file, 0, SEEK_SET) == 0 ? ov_open(file, &vf, nullptr, 0) : OV_EBADHEADER;
         if (result != 0) {
             fclose(file);
             memset(&vf, 0, sizeof vf);
@@ -133,7 +148,8 @@ bool SOggChannel::Open(COggThread* messages) {
     } else {
         readPosition = 0;
         if (!asset->compressedData) return false;
-        int result = ov_open_callbacks(this, &vf, nullptr, 0, kMemoryCallbacks);
+        int result = MemoryHeadersSafe(*asset) ? ov_open_callbacks(this, &vf, nullptr, 0, kMemoryCallbacks)
+                                               : OV_EBADHEADER;
         if (result != 0) {
             memset(&vf, 0, sizeof vf);
             if (messages) messages->QueueMessage("ov_open_callbacks error %d\n", result);
@@ -175,6 +191,41 @@ int32_t Ogg_DecodeChunk(SOggChannel& channel, bool loop, std::string* failure) {
     return filled;
 }
 
+// The decoder's own sample seek searches the pages and then walks their
+// packets in loops that a damaged page can make endless (an unknown page
+// version was seen to); its raw seek reads on through the data and ends
+// with it. So a seek halves a byte range with raw seeks, a bounded number
+// of times, and decodes on to the frame, each read taking data or ending
+// the seek.
+bool Ogg_SeekFrame(SOggChannel& channel, int64_t frame) {
+    OggVorbis_File* vf = &channel.vf;
+    const vorbis_info* info = ov_info(vf, -1);
+    if (!channel.opened || !info || info->channels < 1) return false;
+    const int64_t frameBytes = 2 * (int64_t)info->channels;
+    // Beyond the stream's length the decoder refuses to move.
+    const int64_t total = ov_pcm_total(vf, -1);
+    if (frame < 0 || (total >= 0 && frame > total)) return false;
+    int64_t low = 0, high = ov_raw_total(vf, -1);
+    // Close enough that decoding on costs less than halving further.
+    constexpr int64_t kNearBytes = 8192;
+    for (int step = 0; step < 64 && high - low > kNearBytes; ++step) {
+        const int64_t middle = low + (high - low) / 2;
+        const int64_t at = ov_raw_seek(vf, middle) == 0 ? ov_pcm_tell(vf) : -1;
+        if (at >= 0 && at <= frame) low = middle;
+        else high = middle;
+    }
+    if (low > 0 && (ov_raw_seek(vf, low) != 0 || ov_pcm_tell(vf) < 0 || ov_pcm_tell(vf) > frame)) low = 0;
+    if (low == 0 && ov_raw_seek(vf, 0) != 0) return false;
+    uint8_t* scratch = channel.pcm[channel.currentHalf];
+    for (int64_t at = ov_pcm_tell(vf); at < frame; at = ov_pcm_tell(vf)) {
+        if (at < 0) return false;
+        const int64_t want = std::min<int64_t>((frame - at) * frameBytes, OGG_CHUNK_BYTES);
+        int bitstream = 0;
+        if (ov_read(vf, (char*)scratch, (int)want, &bitstream) <= 0) return false;
+    }
+    return true;
+}
+
 // ---- The stream thread's steps ----
 
 namespace {
@@ -182,6 +233,10 @@ namespace {
 void UnqueueAll(SOggChannel& channel) {
     int32_t queued = Device().QuerySource(channel.source, audio::SourceQuery::BuffersQueued);
     for (int32_t i = 0; i < queued; ++i) Device().UnqueueBuffer(channel.source);
+}
+
+int64_t MillisecondsToFrame(const SOggChannel& channel, int64_t milliseconds) {
+    return milliseconds > 0 && channel.info ? milliseconds * channel.info->rate / 1000 : 0;
 }
 
 void StopChannel(SOggChannel& channel) {
@@ -246,7 +301,8 @@ void StartChannel(COggThread& thread, SOggChannel& channel, bool loop, int32_t s
     Device().SetSourceInt(channel.source, audio::SourceInt::Looping, 0);
     if (int32_t error = Device().GetError(); error && output)
         thread.QueueMessage("AL Error %x set looping to false\n", error);
-    if (startMilliseconds > 0) ov_time_seek(&channel.vf, startMilliseconds);
+    // Whether the start was reached or not, the chunks tell what is left.
+    if (startMilliseconds > 0) Ogg_SeekFrame(channel, MillisecondsToFrame(channel, startMilliseconds));
     QueueFirstChunks(thread, channel, loop);
 }
 
@@ -261,7 +317,16 @@ void ServiceChannel(COggThread& thread, SOggChannel& channel, bool loop) {
             channel.state = OGG_ENDED;
         }
     }
-    if (Device().GetSourceState(channel.source) != audio::SourceState::Stopped) return;
+    const audio::SourceState sourceState = Device().GetSourceState(channel.source);
+    // A source the output refused to start (or that no output exists for)
+    // never plays its buffers nor reports them played, so the stream would
+    // hold its decoder for good: it ends now, as nothing of it can sound.
+    if (sourceState == audio::SourceState::Initial) {
+        StopChannel(channel);
+        ClearBusy(thread, channel);
+        return;
+    }
+    if (sourceState != audio::SourceState::Stopped) return;
     if (channel.state == OGG_ENDED) {
         StopChannel(channel);
         ClearBusy(thread, channel);
@@ -277,7 +342,7 @@ void SeekChannel(COggThread& thread, SOggChannel& channel, int32_t milliseconds)
     Device().SourceStop(channel.source);
     UnqueueAll(channel);
     channel.buffersDone = 0;
-    ov_time_seek(&channel.vf, (ogg_int64_t)milliseconds);
+    Ogg_SeekFrame(channel, MillisecondsToFrame(channel, milliseconds));
     // An ended stream that is sought has data again.
     bool loop = channel.state == OGG_LOOPING;
     if (channel.state == OGG_ENDED) channel.state = OGG_PLAYING;
@@ -656,7 +721,8 @@ bool Ogg_DecodeWhole(const uint8_t* data, uint32_t length, const char* name, Ogg
     source.compressedLength = length;
     SOggChannel channel;
     channel.asset = &source;
-    int result = ov_open_callbacks(&channel, &channel.vf, nullptr, 0, kMemoryCallbacks);
+    int result = MemoryHeadersSafe(source) ? ov_open_callbacks(&channel, &channel.vf, nullptr, 0, kMemoryCallbacks)
+                                           : OV_EBADHEADER;
     if (result != 0) {
         memset(&channel.vf, 0, sizeof channel.vf);
         g_ReleaseConsole->Output("Error %d opening ogg stream for %s\n", result, name);

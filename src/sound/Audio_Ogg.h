@@ -110,8 +110,9 @@ public:
     COggSyncGroup& operator=(const COggSyncGroup&) = delete;
 
     bool Start(int32_t index, int32_t capacity);
-    // Ends the worker and gives back everything Start made.
-    void Stop();
+    // Ends the worker and gives back everything Start made; false (nothing
+    // given back) when the worker did not end within a few seconds.
+    bool Stop();
     void Free();
     // The channel index the sound gets; `capacity` or more when full.
     int32_t AddSound(CAudioAsset* asset);
@@ -161,6 +162,12 @@ void Ogg_QueueText(Mutex& lock, char* messages, uint8_t* pending, const char* fo
 // error). A looping stream whose rewind yields nothing before its next end
 // ends as a stream at its end does. What went wrong is appended to `failure`.
 int32_t Ogg_DecodeChunk(SOggChannel& channel, bool loop, std::string* failure);
+
+// Moves an open stream to the sample frame, as the decoder's own seek would,
+// in steps that each make progress; false when the frame lies beyond the
+// stream's length (nothing moves) or the data does not reach it (the stream
+// stays where its data ended).
+bool Ogg_SeekFrame(SOggChannel& channel, int64_t frame);
 
 class COggAudio {
 public:

@@ -21,6 +21,7 @@ constexpr int32_t kCycleMilliseconds = 16;
 constexpr int32_t kMixAlign = 128;
 constexpr float kAudibleGain = 0.01f;
 constexpr int32_t kSampleLimit = 32767;
+constexpr int32_t kStopLimitMilliseconds = 5000;
 
 audio::AudioDevice& Device() { return audio::Device(); }
 
@@ -123,8 +124,9 @@ void MixGroupChunk(COggSyncGroup& group) {
         }
         if (!busy) continue;
         ++channel.buffersDone;
-        if (ov_pcm_tell(&channel.vf) != expected) ov_pcm_seek(&channel.vf, expected);
-        if (DecodeAndMix(group, channel, group.looping != 0) <= 0) channel.state = OGG_ENDED;
+        // A sound that cannot be brought to the group position ends.
+        if (ov_pcm_tell(&channel.vf) != expected && !Ogg_SeekFrame(channel, expected)) channel.state = OGG_ENDED;
+        else if (DecodeAndMix(group, channel, group.looping != 0) <= 0) channel.state = OGG_ENDED;
         if (channel.state == OGG_ENDED) CloseChannel(group, channel);
     }
 }
@@ -300,19 +302,26 @@ bool COggSyncGroup::Start(int32_t slot, int32_t channelCapacity) {
     return false;
 }
 
-void COggSyncGroup::Stop() {
+bool COggSyncGroup::Stop() {
     if (started) {
         {
             MutexGuard guard(*lock);
             terminateRequested = 1;
         }
-        thread->Wait();
+        // The worker ends within a cycle; one that does not is caught in a
+        // decoder call, and the game does not wait on it.
+        if (!thread->WaitFor(kStopLimitMilliseconds)) {
+            g_ReleaseConsole->Output("Sync group %d: its worker did not end within %d ms and is left behind\n", index,
+                                     kStopLimitMilliseconds);
+            return false;
+        }
         MutexGuard guard(*lock);
         if (messagePending) g_ReleaseConsole->Output("%s", messages);
         messages[0] = '\0';
         messagePending = 0;
     }
     Free();
+    return true;
 }
 
 void COggSyncGroup::Free() {
@@ -396,7 +405,8 @@ int32_t COggAudio::CreateSyncGroup(bool looping) {
 
 void COggAudio::DestroySyncGroup(int32_t group) {
     if (!Group(group)) return;
-    groups[(size_t)group]->Stop();
+    // A worker left behind still reads its group: the record is never freed.
+    if (!groups[(size_t)group]->Stop()) (void)groups[(size_t)group].release();
     groups[(size_t)group].reset();
 }
 

@@ -169,10 +169,22 @@ void CFontKV::LoadTrueType() {
     if (!FT_Load_Char(face, 32, FT_LOAD_DEFAULT)) space.shift = int16_t(Round26(face->glyph->advance.x));
     ownedGlyphs.push_back(space);
     const FT_Pos ascender = face->size->metrics.ascender;
+    // A glyph is rendered whole before its cell takes what fits: one larger
+    // than the glyph texture could never be shown, and would cost seconds
+    // and gigabytes each time it is rendered.
+    const int32_t largest = Font_TexturePageSize();
     for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
         // Characters past 16 bits have no place in a glyph record.
         if (c > 0xFFFF || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT)) continue;
         const FT_Glyph_Metrics& m = face->glyph->metrics;
+        if (m.width > FT_Pos(largest) * 64 || m.height > FT_Pos(largest) * 64) {
+            g_ReleaseConsole->Output(
+                "FreeType :: glyph of character %lu in font file %s is %ld x %ld pixels at size %u, larger than "
+                "the glyph texture (%d): font refused\n",
+                (unsigned long)c, name, (long)Round26(m.width), (long)Round26(m.height), size, largest);
+            ownedGlyphs.clear();
+            return;
+        }
         FontGlyph g{};
         g.character = uint16_t(c);
         g.x = g.y = GLYPH_NOT_CACHED;

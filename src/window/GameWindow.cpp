@@ -195,6 +195,7 @@ void CreateMainWindow(int width, int height) {
         return;
     }
     g_MainWindowDestroyed = false;
+    g_WindowCloseRequested = false;
     Window_SetCaption(g_Window.caption.c_str(), true);
     if ((flags & GAME_OPTION_SHOW_CURSOR) == 0 || !g_Options.showCursor) {
         g_Window.cursor = -1;
@@ -291,6 +292,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     switch (message) {
     case WM_CLOSE:
         Host_PostMessage(WM_QUIT, 0, 0);  // the pump ends the game
+        g_WindowCloseRequested = true;
         return 0;
     case WM_DESTROY: Host_PostMessage(WM_QUIT, 0, 0); break;
     case WM_SIZE: OnSize(wParam, lParam); break;

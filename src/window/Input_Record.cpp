@@ -1,5 +1,6 @@
 #include "window/Input_Record.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -79,14 +80,14 @@ bool PlaybackFileValid(FILE* file, const char* name) {
     const long size = ftell(file);
     rewind(file);
     if (size < 0 || size % IO_RECORD_SIZE != 0) {
-        g_ReleaseConsole->Output("Input playback file %s is damaged: %ld bytes is not a whole number of %d-byte records\n",
-                                 name, size, IO_RECORD_SIZE);
+        g_ErrorConsole->Output("Input playback file %s is damaged: %ld bytes is not a whole number of %d-byte records\n",
+                               name, size, IO_RECORD_SIZE);
         return false;
     }
     Record record;
     for (long index = 0; index < size / IO_RECORD_SIZE; ++index) {
         if (fread(record, IO_RECORD_SIZE, 1, file) != 1 || !RecordValid(record)) {
-            g_ReleaseConsole->Output("Input playback file %s is damaged: step %ld holds no valid input record\n", name,
+            g_ErrorConsole->Output("Input playback file %s is damaged: step %ld holds no valid input record\n", name,
                                      index);
             return false;
         }
@@ -160,7 +161,11 @@ void IO_OpenRecording() {
     if ((!g_RecordInput && !g_PlaybackInput) || !name || name[0] == '\0') return;
     const bool playback = g_PlaybackInput;
     FILE* file = OpenFileUTF8(name, playback ? "rb" : "w+b");
-    if (!file) return;
+    if (!file) {
+        g_ErrorConsole->Output("korvane: cannot open the %s file %s (%s)\n", playback ? "playback" : "input record",
+                               name, strerror(errno));
+        return;
+    }
     if (playback && !PlaybackFileValid(file, name)) {
         fclose(file);
         return;
@@ -175,8 +180,12 @@ void IO_RecordWrite() {
     if (!s_file || !s_recording) return;
     Record record;
     IO_EncodeRecord(g_GameInput, record);
-    fwrite(record, IO_RECORD_SIZE, 1, s_file);
-    fflush(s_file);
+    if (fwrite(record, IO_RECORD_SIZE, 1, s_file) == 1 && fflush(s_file) == 0) return;
+    // A full disk: told once, and the recording ends there (a record cut
+    // short would put every later one out of step).
+    g_ErrorConsole->Output("korvane: cannot write the input record file %s (%s): the recording ends here\n",
+                           g_InputRecordFile ? g_InputRecordFile : "", strerror(errno));
+    IO_CloseRecording();
 }
 
 void IO_PlaybackRead() {

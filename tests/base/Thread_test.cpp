@@ -60,6 +60,20 @@ TEST(Thread, CanBeStartedAgainAfterItEnded) {
     EXPECT_EQ(t.Wait(), 0u);  // nothing left to wait for
 }
 
+// A bounded wait gives up on a thread that does not end, and collects one
+// that has.
+TEST(Thread, AWaitWithALimitGivesUpOrCollects) {
+    Shared shared;
+    Thread t;
+    ASSERT_TRUE(t.Start(LoopUntilStopped, &shared));
+    EXPECT_FALSE(t.WaitFor(20));
+    EXPECT_TRUE(t.IsRunning());
+    t.RequestStop();
+    EXPECT_TRUE(t.WaitFor(60000));
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_EQ(t.Wait(), 0u);  // collected already
+}
+
 TEST(Thread, TlsSlotsArePerThread) {
     const int slot = Thread_AllocTlsSlot();
     ASSERT_GE(slot, 0);

@@ -2,7 +2,8 @@
 // area's files made read-only by the user, the save folder on a read-only
 // mount, a save folder the player may not write, and a full disk (a file
 // size limit, RLIMIT_FSIZE set by the shell's ulimit, with SIGXFSZ ignored,
-// so every write past 32 KB fails as on a full disk). Each failure is told
+// so every write past 32 KB fails as on a full disk), also with SIGXFSZ left
+// as it comes, which the program ignores itself. Each failure is told
 // on the console, a text file that cannot be written is refused at its open
 // (-1), and every file that was there stays as it was.
 #include <sys/stat.h>
@@ -92,11 +93,19 @@ std::optional<std::string> FullDisk(const fs::path& folder) {
     return std::string("sh -c 'trap \"\" XFSZ; ulimit -f 64; exec \"$@\"' sh");
 }
 
+// The same limit with SIGXFSZ at its default, which ends the process (set
+// by env: a shell cannot give back a signal ignored when it started).
+std::optional<std::string> FileSizeLimit(const fs::path& folder) {
+    WriteOldFiles(folder, 0644);
+    return std::string("sh -c 'ulimit -f 64; exec env --default-signal=XFSZ \"$@\"' sh");
+}
+
 const Failure kFailures[] = {
     {"ReadOnlyFiles", ReadOnlyFiles, false},
     {"ReadOnlyMount", ReadOnlyMount, false},
     {"FolderWithoutPermission", FolderWithoutPermission, false},
     {"FullDisk", FullDisk, true},
+    {"FileSizeLimit", FileSizeLimit, true},
 };
 
 class FailedWrites : public ::testing::TestWithParam<Failure> {};
@@ -119,8 +128,11 @@ TEST_P(FailedWrites, AreToldAndLeaveEveryFileAsItWas) {
     }
     for (const char* name : kSavedFiles) {
         if (!GetParam().textOpens && std::string(name) == "t.txt") continue;
-        EXPECT_NE(said.find("ERROR!!! :: Failed to write file: " + save + "/" + name + " ("), std::string::npos)
-            << name << "\n" << said;
+        const std::string line = "ERROR!!! :: Failed to write file: " + save + "/" + name + " (";
+        EXPECT_NE(said.find(line), std::string::npos) << name << "\n" << said;
+        // Headless, the error reaches standard error and the -output log.
+        EXPECT_NE(run.err.find(line), std::string::npos) << name << "\n" << run.err;
+        EXPECT_NE(ReadFileText(folder.Path() / "out.txt").find(line), std::string::npos) << name;
     }
     for (const char* name : kSavedFiles) {
         EXPECT_EQ(ReadFileText((SaveFolder(folder.Path()) / name).string()), kOld) << name;

@@ -1,7 +1,8 @@
 // Hostile graphics input: image sizes from scripts far beyond memory, surface
 // grabs at positions near 2^31, shader texts nested deeper than any real one,
-// skeleton files whose members are of the wrong kind and strip frame counts
-// beyond the strip's width. Each is refused with its message; the run ends
+// skeleton files whose members are of the wrong kind, strip frame counts
+// beyond the strip's width, an image file declaring far more pixels than it
+// holds and a font whose glyphs are thousands of ems. Each is refused with its message; the run ends
 // cleanly under the sanitizers. Each case is an image of the corpus run by the
 // real program.
 #include "hostile/HostileGame.h"
@@ -186,6 +187,38 @@ Game OuterTargetFreed() {
     return g;
 }
 
+// A 12 KB PNG declaring 10,000 x 10,000 pixels, added as a sprite strip and
+// replacing a sprite: refused at its header, before anything is expanded.
+void WriteHugeImage(const fs::path& folder) {
+    WriteFileBytes(folder / "huge.png", ReadFileBytes((kCorpus / "gfx_huge_image.png").string()));
+}
+
+Game HugeImage() {
+    Game g;
+    g.create = Print(Call("sprite_add", {Str("huge.png"), Num(4), Num(0), Num(0), Num(0), Num(0)})) +
+               Set("t", Call("surface_create", {Num(4), Num(4)})) +
+               Set("s", Call("sprite_create_from_surface",
+                             {Var("t"), Num(0), Num(0), Num(4), Num(4), Num(0), Num(0), Num(0), Num(0)})) +
+               Print(Call("sprite_replace", {Var("s"), Str("huge.png"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
+               Print(Str("went on")) + Drop(Call("game_end"));
+    return g;
+}
+
+// A font whose glyphs are 2,000 em square: refused at its load, so no glyph
+// is ever rendered; measuring and drawing with it find no glyphs.
+void WriteHugeGlyphs(const fs::path& folder) {
+    WriteFileBytes(folder / "huge.ttf", ReadFileBytes((kCorpus / "gfx_huge_glyphs.ttf").string()));
+}
+
+Game HugeGlyphs() {
+    Game g;
+    g.create = Set("f", Call("font_add", {Str("huge.ttf"), Num(12), Num(0), Num(0), Num(32), Num(128)})) +
+               Drop(Call("draw_set_font", {Var("f")})) + Print(Call("string_width", {Str("ABBA")})) +
+               Drop(Call("draw_text", {Num(0), Num(0), Str("ABBA")})) + Print(Str("went on")) +
+               Drop(Call("game_end"));
+    return g;
+}
+
 // What a case prints, and the refusals the runtime logs, each in order.
 struct GraphicsCase {
     Case run;
@@ -210,10 +243,15 @@ const GraphicsCase kGraphicsCases[] = {
     {{"gfx_outer_target_freed.win", OuterTargetFreed,
       {"Cannot free this surface - call surface_reset_target before calling surface_free", "0", "0", "0", "1", "1"}},
      {}},
+    {{"gfx_huge_image.win", HugeImage, {"-1", "0", "went on"}, WriteHugeImage},
+     {"ReadPNG :: a PNG error occured", "ReadPNG :: a PNG error occured"}},
+    {{"gfx_huge_glyphs.win", HugeGlyphs, {"0", "went on"}, WriteHugeGlyphs},
+     {"FreeType :: glyph of character 65 in font file huge.ttf is 32000 x 32000 pixels at size 12, larger than the "
+      "glyph texture (1024): font refused"}},
 };
 
 const Case kCases[] = {kGraphicsCases[0].run, kGraphicsCases[1].run, kGraphicsCases[2].run, kGraphicsCases[3].run,
-                       kGraphicsCases[4].run, kGraphicsCases[5].run};
+                       kGraphicsCases[4].run, kGraphicsCases[5].run, kGraphicsCases[6].run, kGraphicsCases[7].run};
 
 class GraphicsImages : public ::testing::TestWithParam<GraphicsCase> {};
 

@@ -8,7 +8,10 @@
 // it destroys. Every run must end by itself, with no sanitizer report.
 //
 // CI runs 16 files. KORVANE_OGG_MUTATIONS=400 (scripts/hostile-ogg) runs
-// more; KORVANE_OGG_SEED picks the seed.
+// more; KORVANE_OGG_SEED picks the seed; KORVANE_OGG_SHARD=k/n runs only
+// the batches whose number is k modulo n (the files are those of the whole
+// run), so that n processes share one seed's files.
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -107,7 +110,13 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& original, std::mt19937& 
             pages.insert(pages.begin() + (long)pick(pages.size() + 1), pages[pick(pages.size())]);
             break;
         case 6:  // the segment table claims other lengths (the page then runs into the next)
-            if (page[26] > 0) page[27 + pick(page[26])] = (uint8_t)random();
+            if (page[26] > 0) {
+                // An earlier mutation may have made the table longer than
+                // the page; the draws stay those of every other run.
+                const size_t at = 27 + pick(page[26]);
+                const auto value = (uint8_t)random();
+                if (at < page.size()) page[at] = value;
+            }
             MendChecksum(page);
             break;
         default:  // a byte anywhere, the checksum left wrong
@@ -181,12 +190,18 @@ TEST(MutatedOgg, EveryBatchEndsCleanlyUnderTheSanitizers) {
     const uint32_t seed = (uint32_t)EnvNumber("KORVANE_OGG_SEED", 156);
     const std::vector<std::vector<uint8_t>> originals = Originals();
     for (const auto& original : originals) ASSERT_FALSE(original.empty());
+    int shard = 0, shards = 1;
+    if (const char* text = getenv("KORVANE_OGG_SHARD"); text && sscanf(text, "%d/%d", &shard, &shards) != 2)
+        shard = 0, shards = 1;
+    ASSERT_TRUE(shards >= 1 && shard >= 0 && shard < shards) << "KORVANE_OGG_SHARD is k/n with 0 <= k < n";
     std::mt19937 random(seed);
-    int clean = 0;
+    int clean = 0, ran = 0;
     for (int first = 0; first < count; first += kBatch) {
         std::vector<std::vector<uint8_t>> files;
         for (int i = first; i < count && i < first + kBatch; ++i)
             files.push_back(Mutate(originals[random() % originals.size()], random));
+        if ((first / kBatch) % shards != shard) continue;
+        ++ran;
         SCOPED_TRACE("seed " + std::to_string(seed) + ", files " + std::to_string(first) + " to " +
                      std::to_string(first + (int)files.size() - 1));
         GameFolder folder;
@@ -208,8 +223,8 @@ TEST(MutatedOgg, EveryBatchEndsCleanlyUnderTheSanitizers) {
             ++clean;
         }
     }
-    printf("%d of %d batches of mutated Ogg files (seed %u, %d files) ended cleanly\n", clean,
-           (count + kBatch - 1) / kBatch, seed, count);
+    printf("%d of %d batches of mutated Ogg files (seed %u, %d files, shard %d/%d) ended cleanly\n", clean, ran, seed,
+           count, shard, shards);
 }
 
 }  // namespace

@@ -213,6 +213,15 @@ inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& e
     run.exited = WIFEXITED(status);
     run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    // The program gives the signal back its own handling once its run has
+    // ended (the stop was sent only after the handler was in place), so
+    // dying of the stop signal means it came during the program's last
+    // clean-up, which a busy machine can stretch past the stop time: the
+    // end a shell reports, 128 + the signal, as when the handler takes it.
+    if (signalled && run.signal == stopSignal) {
+        run.exited = true;
+        run.exitCode = 128 + stopSignal;
+    }
     run.out = ReadFileText(out);
     run.err = ReadFileText(err);
     return run;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,88 @@ std::vector<uint8_t> ShortGame() {
     return game.Write();
 }
 
+// A game of 40 steps, each printing 60 lines of about 100 characters.
+std::vector<uint8_t> WordyGame() {
+    WrittenGame game;
+    game.rooms.push_back(RoomRecord{});
+    game.rooms[0].name = "rmWordy";
+    game.rooms[0].speed = 600;
+    game.rooms[0].instances = {{0, 0, 0, 100001}};
+    WrittenObject talker;
+    talker.record.name = "oTalker";
+    std::string step = "push.v self steps\npush.d 1\nadd.d.v\npop.v.v self steps\n";
+    for (int line = 0; line < 60; ++line) step += PrintLine("wordy " + std::string(90, 'w'), {"push.v self steps"});
+    step += "push.v self steps\npush.d 40\nset.d.v ge\nbf going\ncall.i game_end 0\npopz.v\ngoing:\n";
+    talker.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, step}};
+    game.objects = {talker};
+    return game.Write();
+}
+
+// The program run in the folder inside a mount namespace of its own (a user
+// namespace lets the test mount without privileges), where ro/ is a
+// read-only medium and full/ one of 64 KiB. Nothing when no such namespace
+// can be had here.
+std::optional<Ran> RunOnSmallMedia(const GameFolder& folder, const std::string& arguments) {
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0) return std::nullopt;
+    std::filesystem::create_directories(folder / "ro");
+    std::filesystem::create_directories(folder / "full");
+    return RunIn(folder, arguments,
+                 "unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs full && mount -t tmpfs -o ro tmpfs ro && exec "
+                 "\"$0\" \"$@\"'");
+}
+
+// A switch whose file cannot be opened on a read-only medium is refused
+// like -output; a write that fails later on a full one (the log cut short,
+// the input recording, the memory log) is told once on standard error and
+// the game runs to its end.
+TEST(CommandLineRun, FilesOnAReadOnlyOrFullMediumAreToldNotLost) {
+    GameFolder folder;
+    folder.Write("good.win", ShortGame());
+    folder.Write("wordy.win", WordyGame());
+    struct Refused {
+        std::string arguments;
+        std::string line;
+    };
+    const Refused refused[] = {
+        {"-headless -game good.win -output ro/out.txt",
+         "korvane: cannot open the output file ro/out.txt (Read-only file system)\n"},
+        {"-headless -game good.win -record ro/input.bin",
+         "korvane: cannot open the input record file ro/input.bin (Read-only file system)\n"},
+        {"-headless -game good.win -memlog ro/memory.log",
+         "korvane: cannot open the memory log file ro/memory.log (Read-only file system)\n"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.arguments);
+        const std::optional<Ran> run = RunOnSmallMedia(folder, c.arguments);
+        if (!run) GTEST_SKIP() << "no mount namespace can be had here (unshare -rm fails), so no small medium";
+        EXPECT_EQ(run->exitCode, 1);
+        EXPECT_EQ(run->err, c.line);
+        EXPECT_EQ(run->out, "");
+    }
+    struct Full {
+        std::string arguments;
+        std::string line;
+    };
+    const Full full[] = {
+        {"-headless -game wordy.win -output full/out.txt",
+         "korvane: cannot write the log file full/out.txt (No space left on device): its lines from here on may be "
+         "missing\n"},
+        {"-headless -game wordy.win -record full/input.bin",
+         "korvane: cannot write the input record file full/input.bin (No space left on device): the recording ends "
+         "here\n"},
+        {"-headless -game wordy.win -memlog full/memory.log",
+         "korvane: cannot write the memory log file full/memory.log (No space left on device): its records from here "
+         "on may be missing\n"},
+    };
+    for (const Full& c : full) {
+        SCOPED_TRACE(c.arguments);
+        const std::optional<Ran> run = RunOnSmallMedia(folder, c.arguments);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 0) << run->err;
+        EXPECT_EQ(run->err, c.line);
+    }
+}
+
 TEST(CommandLineRun, MistakesEndTheRunWithOneLineOnStandardError) {
     GameFolder folder;
     folder.Write("good.win", ShortGame());
@@ -70,6 +153,13 @@ TEST(CommandLineRun, MistakesEndTheRunWithOneLineOnStandardError) {
         {"-headless -game good.win -debugoutput missing/log.txt",
          "korvane: cannot open the log file missing/log.txt (No such file or directory)\n"},
         {"-headless -game good.win -output", "korvane: -output needs a file name\n"},
+        {"-headless -game good.win -record missing/input.bin",
+         "korvane: cannot open the input record file missing/input.bin (No such file or directory)\n"},
+        {"-headless -game good.win -record", "korvane: -record needs a file name\n"},
+        {"-headless -game good.win -playback absent.bin",
+         "korvane: cannot open the playback file absent.bin (No such file or directory)\n"},
+        {"-headless -game good.win -memlog missing/memory.log",
+         "korvane: cannot open the memory log file missing/memory.log (No such file or directory)\n"},
         {"-headless -game good.win -sleepmargin", "korvane: -sleepmargin needs a number of milliseconds\n"},
         {"-headless good.win",
          "korvane: good.win is not a switch: to run it as the game, give it with -game (korvane -game good.win)\n"},
@@ -128,6 +218,15 @@ TEST(CommandLineRun, AGameThatCannotBeOpenedIsNamedWithTheReason) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, "korvane: Unable to find game!!: " + path + " (" + c.reason + ")\n");
     }
+    // Not headless, standard output speaks: a missing game is no refused save.
+    const Ran run = RunIn(folder, "-game missing.win",
+                          "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=/nonexistent/display:9 XDG_RUNTIME_DIR=.");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("korvane: Unable to find game!!: " + (folder / "missing.win").string() + " (not found)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("not allowing save"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("2147483647"), std::string::npos) << run.out;
 }
 
 // A debugger port another program holds: standard error says so, which
@@ -166,6 +265,24 @@ TEST(CommandLineRun, WithoutADisplayTheGameSaysOnceThatItHasNoWindow) {
     ASSERT_NE(told, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(line, told + 1), std::string::npos) << run.err;
     EXPECT_NE(folder.Read("out.txt").find("stepped\n"), std::string::npos);
+}
+
+// `make run` with no display says in one line that there is none, what it
+// runs and how to stop it (the build step left out: the test's program runs).
+TEST(CommandLineRun, MakeRunWithoutADisplaySaysWhatRunsAndHowToStopIt) {
+    GameFolder folder;
+    folder.Write("good.win", ShortGame());
+    const std::string game = (folder / "good.win").string();
+    const std::string command = "cd '" + folder.Path().string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY make -s --no-print-directory -C '" +
+                                KORVANE_TEST_DATA + "/..' -o build run RUN_PROGRAM='" + KORVANE_BINARY +
+                                "' RUN_ARGS='-game " + game + "' >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << folder.Read("stderr.txt");
+    EXPECT_EQ(folder.Read("stdout.txt"), "no display (DISPLAY and WAYLAND_DISPLAY are unset): running " +
+                                             std::string(KORVANE_BINARY) + " -headless -game " + game +
+                                             ", with no window, until its game ends (the built-in game never ends "
+                                             "by itself); Ctrl-C stops it\n");
 }
 
 }  // namespace

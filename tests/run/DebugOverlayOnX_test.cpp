@@ -104,12 +104,18 @@ std::vector<std::string> Summary(const std::string& output) {
     return fields;
 }
 
-TEST(DebugOverlay, ASummaryBeforeTheCountingStartsKeepsItsStartValues) {
-    GameFolder folder;
-    const GameFolder::Result run = folder.Run(OverlayGame(20), "-debugoutput release.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
-    const std::string printed = folder.Read("release.txt");
-    EXPECT_EQ(Summary(printed), (std::vector<std::string>{"2147483647", "-2147483648", "30"})) << printed;
+// A game that ends before any frame is counted (in its first frame, or
+// within the warm-up) has no rates to show: zeros, not the extremes the
+// minimum and maximum start from.
+TEST(DebugOverlay, ASummaryBeforeTheCountingStartsShowsZeros) {
+    for (int lastStep : {1, 20}) {
+        SCOPED_TRACE(lastStep);
+        GameFolder folder;
+        const GameFolder::Result run = folder.Run(OverlayGame(lastStep), "-debugoutput release.txt");
+        ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+        const std::string printed = folder.Read("release.txt");
+        EXPECT_EQ(Summary(printed), (std::vector<std::string>{"0", "0", "0"})) << printed;
+    }
 }
 
 TEST(DebugOverlay, ASummaryAfterAHundredFramesHoldsTheirRates) {

@@ -6,6 +6,9 @@
 // is held lets it run on to its end.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -87,6 +90,46 @@ class Reader:
     def variables(self):
         return {self.take('i'): self.value() for _ in range(self.take('I'))}
 
+def structure(s):
+    """The game's structure: the reply, and the step event's and the
+    scripts' code references."""
+    request(s, 2)
+    command, size, body = reply(s)
+    r = Reader(body)
+    assert r.take('I') == 0x5645525F and r.take('I') == 4
+    r.take('I')
+    assert r.take('I') == 0x434F4445
+    for _ in range(r.take('I')):
+        r.take('I'); r.text()
+        n = r.take('I')
+        r.at += n + (-n % 4)
+    assert r.take('I') == 0x4F424A5F
+    step = None
+    for _ in range(r.take('I')):
+        for _ in range(6): r.take('I')
+        r.text()
+        for event_type in range(15):
+            for _ in range(r.take('I')):
+                r.take('I'); r.take('I')
+                reference = r.take('Q')
+                name = r.text()
+                if event_type == 3:
+                    step = reference
+    assert r.take('I') == 0x53435254
+    scripts = {}
+    for _ in range(r.take('I')):
+        index = r.take('i')
+        reference = r.take('Q') if index >= 0 else 0
+        scripts[r.text()] = reference
+    return command, size, body, step, scripts
+
+def attach(port):
+    s = connect(port)
+    assert exact(s, 18) == GREETING
+    s.sendall(ANSWER)
+    assert exact(s, 12) == CONFIRM
+    return s
+
 )PY";
 
 const std::string kClient = kClientPrelude + R"PY(
@@ -100,43 +143,13 @@ listener.settimeout(20)
 datagram = listener.recv(100)
 say('announce', struct.unpack_from('<III', datagram)[2], datagram[12:].decode())
 
-s = connect(port)
-assert exact(s, 18) == GREETING
-s.sendall(ANSWER)
-assert exact(s, 12) == CONFIRM
+s = attach(port)
 
 second = connect(port)
 say('second', until_closed(second).decode())
 
 # The structure: the script's and the step event's code references.
-request(s, 2)
-command, size, body = reply(s)
-r = Reader(body)
-assert r.take('I') == 0x5645525F and r.take('I') == 4
-r.take('I')
-assert r.take('I') == 0x434F4445
-for _ in range(r.take('I')):
-    r.take('I'); r.text()
-    n = r.take('I')
-    r.at += n + (-n % 4)
-assert r.take('I') == 0x4F424A5F
-step = None
-for _ in range(r.take('I')):
-    for _ in range(6): r.take('I')
-    r.text()
-    for event_type in range(15):
-        for _ in range(r.take('I')):
-            r.take('I'); r.take('I')
-            reference = r.take('Q')
-            name = r.text()
-            if event_type == 3:
-                step = reference
-assert r.take('I') == 0x53435254
-scripts = {}
-for _ in range(r.take('I')):
-    index = r.take('i')
-    reference = r.take('Q') if index >= 0 else 0
-    scripts[r.text()] = reference
+command, size, body, step, scripts = structure(s)
 script = scripts['scr_work']
 say('structure', command, size == 12 + len(body), step != 0, script != 0)
 
@@ -206,8 +219,10 @@ constexpr int kStepsForADebuggerToStart = 600;
 
 // scr_work sets its two locals (stores at 12 and 32) and returns; the step
 // event counts steps, calls it, and prints the count and ends the game at
-// the last step (with none, it neither prints nor ends).
-std::vector<uint8_t> DebuggedGame(int lastStep = 60, const std::string& create = "", bool localsTable = false) {
+// the last step (with none, it neither prints nor ends). With endStep an
+// end-step event runs too, so that a step out of the step event ends.
+std::vector<uint8_t> DebuggedGame(int lastStep = 60, const std::string& create = "", bool localsTable = false,
+                                  bool endStep = false) {
     WrittenGame game;
     game.scriptLocalsTable = localsTable;
     game.header.majorVersion = 2;
@@ -222,6 +237,7 @@ std::vector<uint8_t> DebuggedGame(int lastStep = 60, const std::string& create =
         step += PrintLine("trace", {"push.v self steps"}) + "push.v self steps\npush.d " + std::to_string(lastStep) +
                 "\nset.d.v ge\nbf going\ncall.i game_end 0\npopz.v\ngoing:\n";
     target.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + create}, {3, 0, step}};
+    if (endStep) target.events.push_back({3, 2, "push.v self steps\npopz.v\n"});
     game.objects.push_back(target);
     game.localVariables = {"l_a", "l_b"};
     game.scripts.push_back({"scr_work", "push.d 7\npop.v.d local l_a\npush.d 8\npop.v.d local l_b\n"
@@ -1195,6 +1211,228 @@ TEST(DebuggerRemote, ABreakpointAddressThatStartsNoInstructionIsRefusedAndTold) 
     EXPECT_EQ(client,
               "Breakpoint refused at 0xINSIDE: offset 4 of kvl_Script_scr_work is inside an instruction\n"
               "Breakpoint refused at 0x8: the address lies in no code unit\n");
+}
+
+// A watch that comes while a step is under way (sent with the step, before
+// the game has gone on) is answered at once: the step does not end inside
+// the watch's own code, and no hold runs inside the one the request came
+// from. The client then leaves while the step is still under way, three
+// times over; the game runs on to its end.
+const std::string kStepAndWatchClient = R"PY(
+port, watch = int(sys.argv[1]), bytes.fromhex(sys.argv[2])
+
+def held():
+    for _ in range(2000):
+        request(s, 11, struct.pack('<i', 0))
+        if struct.unpack_from('<I', reply(s)[2])[0]:
+            return
+        time.sleep(0.01)
+    sys.exit('never held')
+
+for attempt in range(3):
+    s = attach(port)
+    s.settimeout(10)
+    command, size, body, step, scripts = structure(s)
+    script = scripts['scr_work']
+    request(s, 9, struct.pack('<IQII', 1, script + 32, 1, 0))
+    held()
+    request(s, 9, struct.pack('<IQII', 1, script + 32, 0, 0))
+    for mode in (2, 1, 0):
+        s.sendall(struct.pack('<IIIII', MAGIC, 44, 20, 6, mode) +
+                  struct.pack('<IIII', MAGIC, 44, 24 + len(watch), 10) + struct.pack('<II', 1, 5) + watch)
+        try:
+            reply(s)
+        except socket.timeout:
+            say('no answer', attempt, mode)
+            break
+        say('answered', attempt, mode)
+        if mode:
+            held()
+    s.close()
+    time.sleep(0.2)
+say('done')
+)PY";
+
+TEST(DebuggerRemote, AWatchDuringAStepIsAnsweredAtOnceAndLeavingThenLetsTheGameRun) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    const auto run = RunWithPythonPeer(folder, DebuggedGame(kStepsForADebuggerToStart), "-debugger " + port,
+                                       {"client", kClientPrelude + kStepAndWatchClient,
+                                        port + " " + WatchPackageHex("push.v self steps", "steps", false)});
+    const std::string client = folder.Read("client.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << client;
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+    std::string expected;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        for (int mode : {2, 1, 0})
+            expected += "answered " + std::to_string(attempt) + " " + std::to_string(mode) + "\n";
+    EXPECT_EQ(client, expected + "done\n") << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "trace").back(), kStepsForADebuggerToStart) << run.output;
+}
+
+// The sequence that once crashed the game under kvdebug: a breakpoint met,
+// a step out, and an evaluation and a setting while the game goes on;
+// then kvdebug leaves with the step under way.
+TEST(DebuggerRemote, KvdebugEvaluatingAndSettingAroundAStepLeavesTheGameRunning) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    std::ofstream(folder / "commands.txt") << "break scr_work 32\ncontinue\nwait\nstep out\neval steps\nset steps 7\n"
+                                              "wait\neval steps\nstep out\neval steps\nset steps 9\nstep in\nquit\n";
+    const auto run = folder.Run(DebuggedGame(kStepsForADebuggerToStart), "-debuggerwait " + port, "",
+                                KvdebugOnceListening(std::stoi(port), "<commands.txt >kvdebug.txt 2>&1"));
+    const std::string session = folder.Read("kvdebug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << session;
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+    EXPECT_EQ(session.find("Traceback"), std::string::npos) << session;
+    EXPECT_NE(session.find("held at scr_work+32\n"), std::string::npos) << session;
+    EXPECT_EQ(PrintedNumbers(run.output, "trace").back(), kStepsForADebuggerToStart) << run.output;
+}
+
+// Seeded random kvdebug sessions, one after another, on one game that runs
+// for ever (with an end-step event, where a step out of the step event
+// ends): breakpoints, waits, steps, evaluations and settings while a
+// step is under way, pauses, and leaving while held or stepping. Each
+// session ends by itself and the game still runs; the game then ends on
+// SIGTERM with no sanitizer report. (tests/run/data/kvdebug_sessions.py
+// runs any number of them.)
+TEST(DebuggerRemote, RandomKvdebugSessionsLeaveTheGameRunning) {
+    GameFolder folder;
+    const int port = FreePort();
+    const std::string sessions = "python3 '" + std::string(KORVANE_TEST_DATA) + "/run/data/kvdebug_sessions.py' '" +
+                                 std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' " +
+                                 std::to_string(port) + " $pid 8 162 >sessions.txt 2>&1";
+    const auto run = folder.Run(DebuggedGame(0, "", false, true), "-debugger " + std::to_string(port), "",
+                                KvdebugOnceListening(port, "</dev/null >/dev/null 2>&1") + "; " + sessions +
+                                    "; kill -TERM $pid");
+    const std::string said = folder.Read("sessions.txt");
+    EXPECT_NE(said.find("0 of 8 sessions failed\n"), std::string::npos) << said;
+    EXPECT_EQ(run.exitCode, 128 + 15) << run.errors << said;
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("runtime error"), std::string::npos) << run.errors;
+}
+
+// kvdebug refuses what it cannot answer rightly: evaluating or setting
+// where no code is held (the value would go to no instance of the game), a
+// name the game has no variable of, and a wait while the game is paused
+// between frames with breakpoints set. A list -1 is a list it does not
+// find. A step under way when the game is let go never leaves a wait
+// hanging.
+TEST(DebuggerRemote, KvdebugRefusesWhatItCannotAnswerRightly) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    std::ofstream(folder / "commands.txt") << "set steps 5000\n"
+                                              "eval steps\n"
+                                              "containers list -1\n"
+                                              "break kvl_Object_oTarget_Step_0 40\n"
+                                              "pause\n"
+                                              "wait\n"
+                                              "continue\n"
+                                              "wait\n"
+                                              "set alpha 5\n"
+                                              "set beta 7\n"
+                                              "eval alpha\n"
+                                              "eval steps\n"
+                                              "clear kvl_Object_oTarget_Step_0 40\n"
+                                              "step in\n"
+                                              "continue\n"
+                                              "wait\n"
+                                              "continue\n"
+                                              "sleep 0.2\n"
+                                              "set steps 5000\n"
+                                              "scripts\n"
+                                              "quit\n";
+    const auto run = folder.Run(DebuggedGame(kStepsForADebuggerToStart), "-debuggerwait " + port, "",
+                                KvdebugOnceListening(std::stoi(port), "<commands.txt >kvdebug.txt 2>&1"));
+    const std::string session = folder.Read("kvdebug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << session;
+    EXPECT_EQ(session.find("Traceback"), std::string::npos) << session;
+    const std::string notHeld =
+        "kvdebug: no code is held: eval and set reach self only where the game is held (see wait)\n";
+    size_t at = 0;
+    for (const std::string& line : {notHeld, notHeld, std::string("no list -1\n"),
+                                   std::string("kvdebug: the game is paused between frames (continue lets it run)\n"),
+                                   std::string("held at kvl_Object_oTarget_Step_0+40\n"),
+                                   std::string("kvdebug: the game has no variable named alpha\n"),
+                                   std::string("kvdebug: the game has no variable named beta\n"),
+                                   std::string("kvdebug: the game has no variable named alpha\n"),
+                                   std::string("steps = "), notHeld, std::string("scr_work\n")}) {
+        const size_t found = session.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing " << line << " in\n" << session;
+        at = found + line.size();
+    }
+    // No setting reached the game: it counted its steps to the end.
+    const auto traces = PrintedNumbers(run.output, "trace");
+    ASSERT_FALSE(traces.empty()) << run.output;
+    EXPECT_EQ(traces.back(), kStepsForADebuggerToStart) << run.output;
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), 5000.0), 0) << run.output;
+}
+
+// A game held by a fatal error (with a window system to show the error
+// dialog, which the debugger's hold takes the place of): kvdebug's wait and
+// where show the error; let go, the game ends as the error ends it.
+TEST(DebuggerRemote, KvdebugShowsTheErrorThatHoldsTheGame) {
+    using script::Call;
+    using script::Do;
+    GameFolder folder;
+    WrittenGame game;
+    game.header.majorVersion = 2;
+    game.rooms.push_back(RoomRecord{});
+    game.rooms[0].name = "rmFailing";
+    game.rooms[0].instances = {{0, 0, 0, 100001}};
+    WrittenObject failing;
+    failing.record.name = "oFailing";
+    failing.events = {{3, 0, Do("array_get", {Call("array_create", {"3"}), "-1"})}};
+    game.objects.push_back(failing);
+    game.scripts.push_back({"scr_never", "push.d 0\nconv.d.v\nret.v"});
+    folder.Write("game.win", game.Write());
+    const int port = FreePort();
+    std::ofstream(folder / "commands.txt") << "break scr_never 0\ncontinue\nwait\nwhere\ncontinue\nquit\n";
+    // Not headless, so that the error asks for its dialog; no display, so
+    // none opens without the debugger.
+    const std::string command = "cd '" + folder.Path().string() + "' && { env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout -s KILL 300 '" +
+                                KORVANE_BINARY + "' -game game.win -output out.txt -debuggerwait " +
+                                std::to_string(port) + " >stdout.txt 2>stderr.txt & pid=$!; " +
+                                KvdebugOnceListening(port, "<commands.txt >kvdebug.txt 2>&1") + "; wait $pid; }";
+    const int status = std::system(command.c_str());
+    const std::string session = folder.Read("kvdebug.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << folder.Read("stderr.txt") << session;
+    size_t at = 0;
+    for (const std::string line :
+         {"held by an error: ", "array_get :: Index [0,-1] out of range", "held at kvl_Object_oFailing_Step_0+",
+          "held by an error: ", "array_get :: Index [0,-1] out of range", "at kvl_Object_oFailing_Step_0+"}) {
+        const size_t found = session.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing " << line << " in\n" << session;
+        at = found + line.size();
+    }
+}
+
+// kvdebug attached to a port that accepts but never greets (as a game stuck
+// in a loop that serves no debugger would) says so within its 2 s.
+TEST(DebuggerRemote, KvdebugSaysSoWhenThePortNeverGreets) {
+    GameFolder folder;
+    std::ofstream(folder / "silent.py") << R"PY(
+import socket, subprocess, sys, time
+listener = socket.socket()
+listener.bind(('127.0.0.1', 0))
+listener.listen()
+started = time.monotonic()
+kvdebug = subprocess.Popen([sys.executable, sys.argv[1], str(listener.getsockname()[1])], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+line = kvdebug.stderr.readline()
+print('within 20 s' if time.monotonic() - started < 20 else 'late')
+print(line, end='')
+kvdebug.kill()
+)PY";
+    const std::string command = "cd '" + folder.Path().string() + "' && python3 silent.py '" +
+                                std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' >silent.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string said = folder.Read("silent.txt");
+    EXPECT_EQ(said.rfind("within 20 s\nkvdebug: 127.0.0.1:", 0), 0u) << said;
+    EXPECT_NE(said.find(" accepted the connection but has not greeted within 2 s: the game may be stuck in a loop "
+                        "that serves no debugger (or this is not a game); waiting up to 30 s (Ctrl-C stops)\n"),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace

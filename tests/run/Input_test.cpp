@@ -282,12 +282,13 @@ TEST_F(InputTest, ADamagedPlaybackFileIsRefusedWithAMessage) {
         fwrite(bytes.data(), 1, bytes.size(), file);
         fclose(file);
 
+        // The refusal is an error line: standard error and the log files.
         TErrStreamConsole capture;
-        tagIConsole* saved = g_ReleaseConsole;
-        g_ReleaseConsole = &capture;
+        tagIConsole* saved = g_ErrorConsole;
+        g_ErrorConsole = &capture;
         g_PlaybackInput = true;
         IO_Init();
-        g_ReleaseConsole = saved;
+        g_ErrorConsole = saved;
         EXPECT_FALSE(IO_PlayingBack());
         ASSERT_NE(capture.Text(), nullptr);
         EXPECT_NE(std::string(capture.Text()).find(c.says), std::string::npos) << capture.Text();

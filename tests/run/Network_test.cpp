@@ -102,6 +102,22 @@ def handshake(s):
 def frame(payload):
     return struct.pack('<III', 0xDEADC0DE, 12, len(payload)) + payload
 
+def newcomer():
+    """A client that connects, answers the greeting and has "hello" echoed,
+    twice, half a second apart: whether both came back, and the client."""
+    echoed, second = 0, None
+    try:
+        second = connect()
+        handshake(second)
+        for i in range(2):
+            if i:
+                time.sleep(0.5)
+            second.sendall(frame(b'hello'))
+            echoed += exact(second, 17) == frame(b'hello')
+    except (OSError, AssertionError):
+        pass
+    return echoed == 2, second
+
 def listen(backlog):
     """Listens on the port, then tells the test with the file 'ready'."""
     listener = socket.socket()
@@ -367,6 +383,8 @@ elif mode == 'ring':
     print('sent', 1 + 200 + 4 + 54 + 2)
 elif mode == 'acknowledged':
     import zlib
+    class Lost(Exception):
+        pass
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     udp.bind(('127.0.0.1', 0))
     def send(kind, number, body):
@@ -375,47 +393,88 @@ elif mode == 'acknowledged':
     def text(kind, number, words):
         send(kind, number, words.encode() + b'\0')
     # Until it comes back: its ack list, or the game's echo of the text.
-    def until(wanted, again=None):
+    def until(wanted, what, again=None):
         while True:
             try:
                 got = udp.recv(70000)
             except socket.timeout:
                 if again is None:
-                    sys.exit('nothing for ' + repr(wanted))
+                    raise Lost(what)
                 again()
                 continue
             found = wanted(got)
             if found is not None:
                 return found
     def echo_of(words):
-        return lambda got: True if got == words.encode() + b'\0' else None
+        return until(lambda got: True if got == words.encode() + b'\0' else None, words)
     def list_of(number):
         def listed(got):
             if len(got) < 12 or struct.unpack_from('<I', got, 4)[0] != 2:
                 return None
             numbers = struct.unpack_from('<%dI' % ((len(got) - 12) // 4), got, 12)
             return struct.unpack_from('<I', got, 8)[0] if number in numbers else None
-        return listed
-    udp.settimeout(0.3)
-    text(0, 0, 'hello')
-    until(echo_of('hello'), lambda: text(0, 0, 'hello'))
-    udp.settimeout(20)
-    text(1, 1, 'first')
-    until(echo_of('first'))
-    # The game lists number 1 within a second; acknowledging that list at
-    # once is what a peer does that sent 1 again just before the list came.
-    listing = until(list_of(1))
-    send(2, 5000, struct.pack('<I', listing))
-    # Far more numbers than the ring of received numbers holds, in bursts
-    # that the socket's buffer takes.
-    for n in range(2, 302):
-        text(1, n, 'n%d' % n)
-        if n % 50 == 1:
-            until(echo_of('n%d' % n))
-    text(1, 1, 'first')
-    text(1, 302, 'the end')
-    until(echo_of('the end'))
-    print('listed', listing)
+        return until(listed, 'list of %d' % number)
+    # One try: number 1, the game's list of it acknowledged, and how long
+    # it took from the first number after that to the echo of the last.
+    def attempt_once(tag):
+        text(1, 1, 'first' + tag)
+        echo_of('first' + tag)
+        # The game lists number 1 within a second; acknowledging that list
+        # at once is what a peer does that sent 1 again just before the
+        # list came.
+        listing = list_of(1)
+        send(2, 5000, struct.pack('<I', listing))
+        began = time.monotonic()
+        # Far more numbers than the ring of received numbers holds, in
+        # bursts that the socket's buffer takes.
+        for n in range(2, 302):
+            text(1, n, 'n%d%s' % (n, tag))
+            if n % 50 == 1:
+                echo_of('n%d%s' % (n, tag))
+        text(1, 1, 'first' + tag)
+        text(1, 302, 'done' + tag)
+        echo_of('done' + tag)
+        return time.monotonic() - began
+    # A plain datagram, sent again until the game echoes it (a minute at
+    # most).
+    def answered(words):
+        udp.settimeout(0.3)
+        for _ in range(200):
+            text(0, 0, words)
+            try:
+                return echo_of(words)
+            except Lost:
+                pass
+        sys.exit('no echo of ' + words)
+    answered('hello')
+    # The game keeps an acknowledged list for its resend interval, 3 s, and
+    # then forgets what it listed: the repeat must come within that, which
+    # a loaded machine may not allow (a try took up to 12 s). Each try is a
+    # new sender (a socket of its own, its numbers from 1 again) and counts
+    # only when the whole of it, from the first number after the
+    # acknowledgement to the echo of the last, took less than the interval:
+    # the game closed the list after the first and checked the repeat
+    # before the last. A try whose datagram or echo was lost is given up.
+    senders = [udp]
+    began = time.monotonic()
+    for attempt in range(1, 21):
+        if time.monotonic() - began > 240:
+            break
+        if attempt > 1:
+            udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            udp.bind(('127.0.0.1', 0))
+            senders.append(udp)
+        udp.settimeout(30)
+        try:
+            took = attempt_once(' try %d' % attempt)
+        except Lost as lost:
+            print('try', attempt, 'lost', str(lost).replace(' ', '_'))
+            continue
+        print('try', attempt, '%.2f' % took)
+        if took < 2.9:
+            print('counted', attempt)
+            break
+    answered('the end')
 elif mode == 'declared':
     import re
     pid = int(sys.argv[3])
@@ -483,18 +542,7 @@ elif mode == 'flood':
     writer.start()
     while state['sent'] < BLOCK and writer.is_alive():
         time.sleep(0.01)
-    echoed = 0
-    try:
-        second = connect()
-        handshake(second)
-        for i in range(2):
-            if i:
-                time.sleep(0.5)
-            second.sendall(frame(b'hello'))
-            echoed += exact(second, 17) == frame(b'hello')
-    except (OSError, AssertionError):
-        pass
-    echoed = echoed == 2
+    echoed, second = newcomer()
     during = writer.is_alive() and not state['capped']
     stop.set()
     writer.join()
@@ -547,6 +595,69 @@ elif mode == 'udpflood':
     for _ in range(40):
         flooder.sendto(struct.pack('<Q', state['sent']), ('127.0.0.1', port))
         time.sleep(0.05)
+elif mode == 'manyflood':
+    # Many clients each send numbered 1 KiB packets as fast as they can, up
+    # to a number each; meanwhile one more connects, answers the greeting
+    # and has "hello" echoed, twice, half a second apart. Then all leave.
+    count, each = int(sys.argv[3]), int(sys.argv[4])
+    flooders = [connect() for _ in range(count)]
+    for f in flooders:
+        handshake(f)
+    sent = [0] * count
+    def flood(k):
+        try:
+            for start in range(0, each, 64):
+                n = min(64, each - start)
+                flooders[k].sendall(b''.join(frame(struct.pack('<I', start + i) + b'\0' * 1020) for i in range(n)))
+                sent[k] = start + n
+        except OSError:
+            pass
+    writers = [threading.Thread(target=flood, args=(k,)) for k in range(count)]
+    for w in writers:
+        w.start()
+    echoed, second = newcomer()
+    for w in writers:
+        w.join()
+    print('second', 'echoed' if echoed else 'silent')
+    print('sent', sum(sent))
+    for f in flooders:
+        f.close()
+    time.sleep(0.5)
+    if second:
+        second.close()
+elif mode == 'udprate':
+    # Once the game echoes "go", numbered datagrams of 100 bytes at the
+    # rate given, then "end" until the game has gone.
+    rate, count = int(sys.argv[3]), int(sys.argv[4])
+    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    udp.connect(('127.0.0.1', port))
+    udp.settimeout(0.3)
+    deadline = time.time() + 60
+    while True:
+        if time.time() > deadline:
+            sys.exit('no game')
+        try:
+            udp.send(b'go')
+            if udp.recv(100) == b'go':
+                break
+        except socket.timeout:
+            pass
+        except ConnectionRefusedError:
+            time.sleep(0.1)
+    filler = b'u' * 96
+    start = time.time()
+    for n in range(count):
+        while n > (time.time() - start) * rate:
+            time.sleep(0.001)
+        udp.send(struct.pack('<I', n) + filler)
+    print('seconds', round(time.time() - start, 2))
+    print('sent', count)
+    try:
+        for _ in range(600):
+            udp.send(b'end')
+            time.sleep(0.05)
+    except ConnectionRefusedError:
+        pass
 elif mode == 'bigpackets':
     # Clients that each send one 16 MiB packet and stay: the game answers
     # each with its first four bytes; its memory is measured around them.
@@ -654,6 +765,13 @@ std::string When(const std::string& value, const std::string& comparison, const 
 std::string Key(const std::string& name) { return Call("ds_map_find_value", {"self.async_load", "\"" + name + "\""}); }
 std::string Increment(const std::string& global) {
     return "push.v global " + global + "\npush.d 1\nadd.d.v\npop.v.v global " + global + "\n";
+}
+// Counts an error in global.errors when the global is not the value the
+// code given leaves.
+std::string InOrder(const std::string& global, const std::string& expected) {
+    const std::string ok = "inorder" + std::to_string(++g_Label);
+    return "push.v global " + global + "\n" + expected + "set.v.v eq\nbt " + ok + "\n" + Increment("errors") + ok +
+           ":\n";
 }
 std::string Zero(const std::string& global) { return "push.d 0\npop.v.d global " + global + "\n"; }
 const std::string kEnd = "call.i game_end 0\npopz.v\n";
@@ -956,6 +1074,8 @@ TEST(Network, RepeatedReliableDatagramsAreDeliveredOnceEvenAfterTwoHundredRepeat
 // A peer sends number 1, acknowledges the game's list of it at once, sends
 // 300 more numbers and number 1 again: the copy comes right after the list
 // was acknowledged, as one sent before the list arrived can, and is known.
+// The peer tries again as a new sender until one try is quick enough to
+// show it (see the peer's 'acknowledged').
 TEST(Network, AReliableDatagramArrivingJustAfterItsListWasAcknowledgedIsNotDeliveredAgain) {
     GameFolder folder;
     const int port = FreePort(true);
@@ -965,16 +1085,22 @@ TEST(Network, AReliableDatagramArrivingJustAfterItsListWasAcknowledgedIsNotDeliv
         PrintLine("payload", {Call("buffer_read", {Key("buffer"), "11"})}) +
         Do("network_send_udp_raw", {Key("id"), Key("ip"), Key("port"), Key("buffer"), Key("size")}) +
         When(Key("size"), "eq", "8", kEnd);
-    const auto run = RunWithPeer(folder, NetworkGame(create, networking), "acknowledged " + std::to_string(port));
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking, 60, 300), "acknowledged " + std::to_string(port));
     const std::string peer = folder.Read("peer.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << peer;
-    ASSERT_EQ(PrintedNumbers(peer, "listed").size(), 1u) << peer;
-    Rows got = PrintedRows(run.output, "payload");
-    std::erase(got, std::vector<std::string>{"hello"});
+    std::printf("%s", peer.c_str());
+    const auto counted = PrintedRows(peer, "counted");
+    ASSERT_EQ(counted.size(), 1u) << peer;
+    const std::string attempt = counted[0][0];
+    Rows got;
+    for (const auto& row : PrintedRows(run.output, "payload"))
+        if (row.size() == 3 && row[1] == "try" && row[2] == attempt) got.push_back({row[0]});
     Rows expected = {{"first"}};
     for (int n = 2; n <= 301; ++n) expected.push_back({std::string("n").append(std::to_string(n))});
-    expected.push_back({"the", "end"});
+    expected.push_back({"done"});
     EXPECT_EQ(got, expected) << run.output;
+    const auto ends = PrintedRows(run.output, "payload");
+    EXPECT_EQ(ends.back(), (std::vector<std::string>{"the", "end"})) << run.output;
 }
 
 // A non-blocking connect reads the confirmation alone and keeps the packet
@@ -1086,6 +1212,83 @@ TEST(Network, AFloodingClientLeavesTheStepRunningAndLosesNothing) {
                     datagram ? "datagrams" : "stream", std::to_string((long long)sent[0]).c_str(),
                     received[0][0].c_str(), received[0][2].c_str(), hello.front()[0].c_str(), hello.back()[0].c_str());
     }
+}
+
+// Sixty-four clients flood a server with numbered packets at once while one
+// more connects: the newcomer is greeted, confirmed and echoed twice, in two
+// different steps (the steps go on however many peers send), and every
+// packet of every client arrives, each client's in order.
+TEST(Network, SixtyFourFloodingClientsLoseNothingAndANewcomerIsServed) {
+    constexpr int kFlooders = 64, kEach = 400;
+    GameFolder folder;
+    const int port = FreePort();
+    const std::string create = Zero("received") + Zero("errors") + Zero("gone") +
+                               Set("global.next", "ds_map_create", {}) +
+                               Set("global.s", "network_create_server", {"0", std::to_string(port), "80"});
+    // Each client's packets are numbered from 0: the next one expected is
+    // kept by client.
+    std::string count = Set("global.seq", "buffer_read", {Key("buffer"), "5"});
+    count += InOrder("seq", Call("ds_map_find_value", {"global.next", Key("id")}));
+    count += Do("ds_map_set", {"global.next", Key("id"), "push.v global seq\npush.d 1\nadd.d.v\n"}) +
+             Increment("received");
+    const std::string networking =
+        When(Key("type"), "eq", "1", Do("ds_map_set", {"global.next", Key("socket"), "0"})) +
+        When(Key("type"), "eq", "3",
+             When(Key("size"), "eq", "1024", count) +
+                 When(Key("size"), "eq", "5",
+                      Do("network_send_packet", {Key("id"), Key("buffer"), Key("size")}) +
+                          PrintLine("hello", {"push.v self steps", "push.v global received"}))) +
+        When(Key("type"), "eq", "2",
+             Increment("gone") +
+                 When("push.v global gone\n", "ge", std::to_string(kFlooders + 1),
+                      PrintLine("received", {"push.v global received", "push.v global errors", "push.v self steps"}) +
+                          kEnd));
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking, 60, 240),
+                                 "manyflood " + std::to_string(port) + " " + std::to_string(kFlooders) + " " +
+                                     std::to_string(kEach));
+    const std::string peer = folder.Read("peer.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << peer;
+    EXPECT_EQ(peer, "second echoed\nsent " + std::to_string(kFlooders * kEach) + "\n");
+    const Rows hello = PrintedRows(run.output, "hello");
+    ASSERT_EQ(hello.size(), 2u) << run.output.substr(0, 4000);
+    EXPECT_GT(std::stod(hello.back()[0]), std::stod(hello.front()[0])) << run.output.substr(0, 4000);
+    const Rows received = PrintedRows(run.output, "received");
+    ASSERT_EQ(received.size(), 1u) << run.output.substr(0, 4000);
+    EXPECT_EQ(received[0][0], std::to_string(kFlooders * kEach));
+    EXPECT_EQ(received[0][1], "0");  // none out of order
+    std::printf("%d packets from %d clients by step %s; the newcomer echoed at steps %s and %s, after %s and %s "
+                "packets\n",
+                kFlooders * kEach, kFlooders, received[0][2].c_str(), hello[0][0].c_str(), hello[1][0].c_str(),
+                hello[0][1].c_str(), hello[1][1].c_str());
+}
+
+// Datagrams at 4,000 a second, each numbered: the socket's system buffer
+// holds a whole second of them, so however late the steps come none is
+// lost, and they come in order.
+TEST(Network, DatagramsAtFourThousandASecondAllArriveInOrder) {
+    constexpr int kCount = 4000;
+    GameFolder folder;
+    const int port = FreePort(true);
+    const std::string create = Zero("received") + Zero("errors") + Zero("expected") +
+                               Set("global.s", "network_create_socket_ext", {"1", std::to_string(port)});
+    const std::string networking = When(
+        Key("type"), "eq", "3",
+        When(Key("size"), "eq", "2",
+             Do("network_send_udp_raw", {Key("id"), Key("ip"), Key("port"), Key("buffer"), Key("size")})) +
+            When(Key("size"), "eq", "100",
+                 Set("global.seq", "buffer_read", {Key("buffer"), "5"}) + InOrder("seq", "push.v global expected\n") +
+                     "push.v global seq\npush.d 1\nadd.d.v\npop.v.v global expected\n" + Increment("received")) +
+            When(Key("size"), "eq", "3",
+                 PrintLine("received", {"push.v global received", "push.v global errors"}) + kEnd));
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking, 60, 120),
+                                 "udprate " + std::to_string(port) + " 4000 " + std::to_string(kCount));
+    const std::string peer = folder.Read("peer.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << peer;
+    EXPECT_EQ(PrintedNumbers(peer, "sent"), std::vector<double>{kCount}) << peer;
+    // More than one "end" may come in the game's last step.
+    const Rows received = PrintedRows(run.output, "received");
+    ASSERT_FALSE(received.empty()) << run.output;
+    EXPECT_EQ(received.front(), (std::vector<std::string>{std::to_string(kCount), "0"})) << run.output;
 }
 
 // Twenty clients each send one 16 MiB packet and stay connected: the game

@@ -248,6 +248,134 @@ TEST(WrittenSavedGames, ALoadedGameStepsOnAsTheSavedOneDid) {
     EXPECT_EQ(PrintedRows(loading.output, "S").back().back(), "0");
 }
 
+// ---- Persistent instances that have changed rooms ----
+
+constexpr int CARRIED_LAST_STEP = 30;
+// Steps whose end step saves and at once loads what it saved: through a
+// file, then a buffer, after one room change, another, and a third.
+struct SaveStep {
+    int step;
+    bool buffer;
+};
+constexpr SaveStep CARRIED_SAVES[] = {{5, false}, {10, true}, {15, false}, {20, true}, {25, false}};
+constexpr int LEAVE_A = 1, BACK_TO_A = 12, LEAVE_A_AGAIN = 17;
+
+// The controller oRun, placed in rA and persistent, holds a real, a string
+// and an array, creates a persistent oKeep and carries both through the
+// rooms; a second oKeep is placed in rA. After each save the controller
+// spoils what a load must bring back (the step count, zz, its own
+// variables); each keeper, in its begin step, spoils its own once it sees
+// zz spoilt. Every line printed after a load thus shows whether that load
+// was applied.
+std::vector<uint8_t> CarriedGame(uint32_t optionFlags) {
+    ImageWriter w;
+    HeaderRecord header;
+    header.majorVersion = 2;
+    header.gameSpeed = 1000;
+    header.roomOrder = {0, 1};
+    header.optionFlags = optionFlags;
+    WriteChunk_GEN8(w, header);
+
+    auto global = [](const std::string& name) { return "push.v global " + name; };
+    auto setGlobal = [](const std::string& name, const std::string& value) {
+        return value + "\npop.v.v global " + name + "\n";
+    };
+    auto holdValues = [](double real, const char* text, double length, const char* element) {
+        return SetSelf("r", Num(real)) + SetSelf("s", Str(text)) +
+               SetSelf("a", Call("array_create", {Num(length), Str(element)}));
+    };
+    auto values = [](int element) {
+        return std::vector<std::string>{Self("r"), Self("s"), Call("array_length_1d", {Self("a")}),
+                                        Call("array_get", {Self("a"), Num(element)})};
+    };
+    const std::string spoil = setGlobal("zz", Num(777)) + AddTo("global steps", 100) + holdValues(-1, "lost", 3, "lost");
+
+    const std::string runCreate = setGlobal("steps", Num(0)) + setGlobal("zz", Num(0)) + setGlobal("buf", Num(-1)) +
+                                  holdValues(1.5, "run", 2, "x") +
+                                  Do(Call("instance_create", {Num(0), Num(0), Num(1)}));
+    std::vector<std::string> runLine = {global("steps"), global("zz"), Self("room")};
+    for (const std::string& value : values(1)) runLine.push_back(value);
+    const std::string runStep =
+        AddTo("global steps", 1) + When(global("steps"), "eq", LEAVE_A, "leave", Do(Call("room_goto", {Num(1)}))) +
+        When(global("steps"), "eq", BACK_TO_A, "back", Do(Call("room_goto", {Num(0)}))) +
+        When(global("steps"), "eq", LEAVE_A_AGAIN, "again", Do(Call("room_goto", {Num(1)}))) +
+        PrintLine("S", runLine) + When(global("steps"), "ge", CARRIED_LAST_STEP, "end", Do(Call("game_end", {})));
+    std::string runEndStep;
+    for (const SaveStep& save : CARRIED_SAVES) {
+        const std::string tag = "save" + std::to_string(save.step);
+        const std::string saveAndLoad =
+            save.buffer ? setGlobal("buf", Call("buffer_create", {Num(1024), Num(1), Num(1)})) +
+                              Do(Call("game_save_buffer", {global("buf")})) +
+                              Do(Call("buffer_seek", {global("buf"), Num(0), Num(0)})) + spoil +
+                              Do(Call("game_load_buffer", {global("buf")}))
+                        : Do(Call("game_save", {Str("carried.sav")})) + spoil +
+                              Do(Call("game_load", {Str("carried.sav")}));
+        runEndStep += When(global("steps"), "eq", save.step, tag, PrintLine("SAVED", {global("steps")}) + saveAndLoad);
+    }
+
+    const std::string keepCreate = holdValues(2.5, "keep", 3, "k");
+    std::vector<std::string> keepLine = {global("steps"), Self("id")};
+    for (const std::string& value : values(2)) keepLine.push_back(value);
+    const std::string keepBeginStep =
+        When(global("zz"), "eq", 777, "spoilt", holdValues(-1, "lost", 3, "lost")) + PrintLine("K", keepLine);
+
+    std::vector<ScriptedObject> objects = {
+        {"oRun", false, {{0, 0, runCreate}, {3, 0, runStep}, {3, 2, runEndStep}}, 0xffffffffu, false, true},
+        {"oKeep", false, {{0, 0, keepCreate}, {3, 1, keepBeginStep}}, 0xffffffffu, false, true},
+    };
+    RoomRecord roomA;
+    roomA.name = "rA";
+    roomA.speed = 1000;
+    roomA.instances = {{0, 0, 0, 100001}, {0, 0, 1, 100002}};
+    RoomRecord roomB;
+    roomB.name = "rB";
+    roomB.speed = 1000;
+    std::map<std::string, int32_t> scopes = {{"steps", WRITTEN_GLOBAL}, {"zz", WRITTEN_GLOBAL},
+                                             {"buf", WRITTEN_GLOBAL},   {"id", WRITTEN_BUILTIN},
+                                             {"room", WRITTEN_BUILTIN}};
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {roomA, roomB}, scopes);
+}
+
+TEST(WrittenSavedGames, PersistentInstancesThatChangedRoomsLoadWhatWasSaved) {
+    constexpr uint32_t VARIABLE_LIST_MODE = 0x8000;
+    for (const uint32_t flags : {0u, VARIABLE_LIST_MODE}) {
+        SCOPED_TRACE(flags ? "variables in lists" : "variables in slots");
+        GameFolder folder;
+        const std::string saveArea = "XDG_DATA_HOME='" + (folder / "data").string() + "'";
+        const GameFolder::Result run = folder.Run(CarriedGame(flags), WARNINGS, saveArea);
+        const std::string all = AllOutput(folder, run);
+        ASSERT_EQ(run.exitCode, 0) << all;
+        EXPECT_EQ(all.find("WARNING"), std::string::npos) << all;
+        std::vector<double> saved;
+        for (const SaveStep& save : CARRIED_SAVES) saved.push_back(save.step);
+        EXPECT_EQ(PrintedNumbers(run.output, "SAVED"), saved) << all;
+
+        // Every step once, in order: a load not applied would leave the
+        // count 100 up and zz spoilt.
+        const auto rows = PrintedRows(run.output, "S");
+        ASSERT_EQ(rows.size(), size_t(CARRIED_LAST_STEP)) << all;
+        for (int step = 1; step <= CARRIED_LAST_STEP; ++step) {
+            const std::string room = step <= LEAVE_A || (step > BACK_TO_A && step <= LEAVE_A_AGAIN) ? "0" : "1";
+            const std::vector<std::string> expected = {std::to_string(step), "0", room, "1.50", "run", "2", "x"};
+            EXPECT_EQ(rows[size_t(step - 1)], expected) << "step " << step;
+        }
+        // Both keepers, the placed one and the created one, every step.
+        const auto keeps = PrintedRows(run.output, "K");
+        ASSERT_EQ(keeps.size(), size_t(2 * CARRIED_LAST_STEP)) << all;
+        std::map<std::string, int> perKeeper;
+        for (size_t i = 0; i < keeps.size(); ++i) {
+            ASSERT_EQ(keeps[i].size(), 6u) << "line " << i;
+            EXPECT_EQ(keeps[i][0], std::to_string(i / 2)) << "line " << i;  // before the step's count
+            EXPECT_EQ(std::vector<std::string>(keeps[i].begin() + 2, keeps[i].end()),
+                      (std::vector<std::string>{"2.50", "keep", "3", "k"}))
+                << "line " << i;
+            ++perKeeper[keeps[i][1]];
+        }
+        EXPECT_EQ(perKeeper.size(), 2u);
+        EXPECT_EQ(perKeeper["100002"], CARRIED_LAST_STEP);
+    }
+}
+
 TEST(WrittenSavedGames, LoadFailuresAreWarnings) {
     GameFolder folder;
     const std::string saveArea = "XDG_DATA_HOME='" + (folder / "data").string() + "'";
@@ -257,10 +385,15 @@ TEST(WrittenSavedGames, LoadFailuresAreWarnings) {
     WriteChunk_GEN8(w, header);
     // A missing buffer; two loads in one step: the first wins, the second is
     // dropped; a missing file.
-    const std::string create = Do(Call("game_save", {Str("a.sav")})) + Do(Call("game_load_buffer", {Num(12)})) +
+    const std::string create = SetSelf("steps", Num(0)) + Do(Call("game_save", {Str("a.sav")})) +
+                               Do(Call("game_load_buffer", {Num(12)})) +
                                Do(Call("game_load", {Str("a.sav")})) + Do(Call("game_load", {Str("a.sav")})) +
                                Do(Call("game_load", {Str("none.sav")}));
-    const std::string step = PrintLine("score", {Self("score")}) + Do(Call("game_end", {}));
+    // Then a file that holds no whole saved game.
+    const std::string step = OnFirstStep(PrintLine("score", {Self("score")}) + Do(Call("game_load", {Str("bad.sav")}))) +
+                             CountStepsAndEndAt(2);
+    const int32_t version = 851;
+    folder.Write("bad.sav", {uint8_t(version & 0xFF), uint8_t(version >> 8), 0, 0, 1, 2});
     RoomRecord room;
     room.name = "rOnly";
     room.instances = {{0, 0, 0, 100001}};
@@ -269,11 +402,15 @@ TEST(WrittenSavedGames, LoadFailuresAreWarnings) {
         {{"score", WRITTEN_BUILTIN}});
     const GameFolder::Result run = folder.Run(image, WARNINGS, saveArea);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    const std::string all = AllOutput(folder, run);
-    EXPECT_NE(all.find("WARNING: Load game being ignored due to load game already queued\n"), std::string::npos)
-        << all;
-    EXPECT_NE(all.find("WARNING: Game load failed, none.sav not found\n"), std::string::npos) << all;
-    EXPECT_NE(all.find("WARNING: No buffer available for 12\n"), std::string::npos) << all;
+    // A headless run prints nothing: each line is in its -output file and on
+    // standard error as well as in the release console's file.
+    for (const char* line : {"WARNING: Load game being ignored due to load game already queued\n",
+                             "WARNING: Game load failed, none.sav not found\n", "WARNING: No buffer available for 12\n",
+                             "WARNING: Game load failed, the saved game is damaged\n"}) {
+        EXPECT_NE(folder.Read("warnings.txt").find(line), std::string::npos) << line << AllOutput(folder, run);
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+        EXPECT_NE(run.errors.find(line), std::string::npos) << line << run.errors;
+    }
     EXPECT_EQ(Printed(run.output, "score"), 0) << "the queued load applied";
 }
 

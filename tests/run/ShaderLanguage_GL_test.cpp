@@ -4,7 +4,8 @@
 // static locals, default values, declarations before a body, uniform
 // parameters, generic and bool-vector and int-matrix types, annotations,
 // #line, # in a macro, dst, faceforward, interpolation modifiers, VFACE,
-// PSIZE and the colour outputs COLOR1 to COLOR3. Each draws the pixels
+// PSIZE, the colour outputs COLOR1 to COLOR3, bool uniforms and uniforms of
+// both stages, samplers s8 to s15 and stages without a texture. Each draws the pixels
 // data/shader_language.py works out with numpy (data/shader_language.txt).
 #include <gtest/gtest.h>
 
@@ -173,8 +174,62 @@ VSOut main(float4 pos : POSITION, float4 col : COLOR0, float2 uv : TEXCOORD0) {
     return o;
 }
 )";
-const char* const kColourPixel = R"(
-float4 main(float4 col : COLOR0) : COLOR0 { return col; }
+
+// Bools set by each uniform writer; `both` and `shared` are declared in
+// both stages and one call sets both copies.
+const char* const kBoolUniformsVertex = R"(
+uniform float4x4 kv_Matrices[5];
+bool both;
+float4 shared;
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; };
+VSOut main(float4 pos : POSITION, float4 col : COLOR0, float2 uv : TEXCOORD0) {
+    VSOut o;
+    o.pos = mul(kv_Matrices[4], pos);
+    o.col = float4(both ? 0.25 : 0, shared.y * 0.25, 0, 1);
+    return o;
+}
+)";
+const char* const kBoolUniformsPixel = R"(
+bool byInt, byFloat, byIntArray, byFloatArray, unset, both;
+float4 shared;
+float4 main(float4 col : COLOR0) : COLOR0 {
+    return float4((byInt ? 0.5 : 0) + (byFloat ? 0.25 : 0) + (unset ? 0.125 : 0),
+                  (byIntArray ? 0.5 : 0) + (byFloatArray ? 0.25 : 0) + shared.w * 0.125,
+                  (both ? 0.5 : 0) + col.r + col.g, 1);
+}
+)";
+
+// Stage 8 holds the two-colour surface; stages 9 to 15, which no texture
+// reaches, read (0, 0, 0, 1).
+const char* const kHighSamplers = R"(
+sampler2D high : register(s8);
+sampler2D e9 : register(s9);
+sampler2D e10 : register(s10);
+sampler2D e11 : register(s11);
+sampler2D e12 : register(s12);
+sampler2D e13 : register(s13);
+sampler2D e14 : register(s14);
+sampler2D e15 : register(s15);
+float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 {
+    float4 e = tex2D(e9, uv) + tex2D(e10, uv) + tex2D(e11, uv) + tex2D(e12, uv) + tex2D(e13, uv) +
+               tex2D(e14, uv) + tex2D(e15, uv);
+    float4 h = tex2D(high, uv);
+    return float4(h.r * 0.5 + e.r, h.b * 0.5 + e.g, e.a / 14 + e.b, 1);
+}
+)";
+
+// The primitive is drawn without a texture, stage 1's is taken away and
+// stage 2 never had one: each reads (0, 0, 0, 1).
+const char* const kEmptyStages = R"(
+sampler2D kv_BaseTexture;
+sampler2D one : register(s1);
+sampler2D two : register(s2);
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float4 a = tex2D(kv_BaseTexture, float2(0.5, 0.5));
+    float4 b = tex2D(one, float2(0.25, 0.5));
+    float4 c = tex2D(two, float2(0.75, 0.5));
+    return float4(a.r + b.r + c.r + 0.25, (a.a + b.a + c.a) / 6, a.g + b.b + c.g, 1);
+}
 )";
 
 // ---- The games ----
@@ -231,6 +286,19 @@ std::vector<LanguageCase> Cases() {
         // Culling the clockwise side leaves B, still facing back.
         {"VFACE_culled", kPassThroughVertex, kVface, Draw::Triangles, Do("gpu_set_cullmode", {"1"})},
         {"PSIZE", kPointSizeVertex, kColourPixel, Draw::Points, ""},
+        {"bool_uniforms", kBoolUniformsVertex, kBoolUniformsPixel, Draw::Rectangle,
+         Do("shader_set_uniform_i", {Uniform("byInt"), "1"}) + Do("shader_set_uniform_f", {Uniform("byFloat"), "1"}) +
+             Do("shader_set_uniform_i_array", {Uniform("byIntArray"), Call("array_create", {"1", "1"})}) +
+             Do("shader_set_uniform_f_array", {Uniform("byFloatArray"), Call("array_create", {"1", "1"})}) +
+             Do("shader_set_uniform_i", {Uniform("unset"), "0"}) + Do("shader_set_uniform_i", {Uniform("both"), "1"}) +
+             Do("shader_set_uniform_f", {Uniform("shared"), "0.25", "0.5", "0.75", "1"})},
+        // Stage 9 is beyond what texture_set_stage binds.
+        {"samplers_s8_s15", kPassThroughVertex, kHighSamplers, Draw::Surface,
+         Do("texture_set_stage", {Sampler("high"), TextureOf("global.surf")}) +
+             Do("texture_set_stage", {Sampler("e9"), TextureOf("global.surf")})},
+        {"empty_stages", kPassThroughVertex, kEmptyStages, Draw::Triangles,
+         Do("texture_set_stage", {Sampler("one"), TextureOf("global.surf")}) +
+             Do("texture_set_stage", {Sampler("one"), "-1"})},
     };
 }
 

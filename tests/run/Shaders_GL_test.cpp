@@ -669,6 +669,114 @@ static float h = g.y * k + 0.1;
 float4 main(float4 col : COLOR0) : COLOR0 { return float4(g.x, h, g.z + m.x, 1); }
 )";
 
+// Integer remainders of negative operands take the dividend's sign, in
+// either stage; the values come from the white vertex colour, so they are
+// computed as the shader runs.
+const std::string kRemainders = R"(
+float3 Remainders(float one) {
+    int k = (int)(one * -4);
+    int a = (int)(one * -7) % 2;
+    int b = k % 3;
+    int c = (int)(one * 7) % -2;
+    int2 v = int2(k, 9) % int2(3, -4);
+    int3 w = int3(-7, 7, k);
+    w %= (int)(one * 3);
+    int d = (int)(one * -9);
+    d %= -4;
+    return float3(0.5 + 0.25 * a + 0.0625 * b + 0.015625 * d, 0.5 + 0.25 * c + 0.0625 * v.x + 0.03125 * v.y,
+                  0.5 + 0.25 * w.x + 0.0625 * w.y + 0.03125 * w.z);
+}
+)";
+const std::string kIntRemainder =
+    kRemainders + "float4 main(float4 col : COLOR0) : COLOR0 { return float4(Remainders(col.r), 1); }\n";
+const std::string kIntRemainderVertex = "uniform float4x4 kv_Matrices[5];\n" + kRemainders + R"(
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; };
+VSOut main(float4 pos : POSITION, float4 col : COLOR0) {
+    VSOut o;
+    o.pos = mul(kv_Matrices[4], pos);
+    o.col = float4(Remainders(col.r), 1);
+    return o;
+}
+)";
+
+// Drawn with alpha blending: the colour without alpha is opaque.
+const char* const kColourWithoutAlpha = R"(
+float3 main(float4 col : COLOR0) : COLOR0 { return float3(0.25, 0.5, 0.75) * col.rgb; }
+)";
+
+const char* const kMatrixRowSwizzles = R"(
+struct Holder { float3x3 m; };
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float3x3 m = (float3x3)0;
+    m[1].y = 0.25;
+    m[1].xz = float2(0.5, 0.125);
+    m[0].zyx = float3(0.1, 0.2, 0.3);
+    m[1].x += 0.25;
+    int k = (int)(col.r * 2);
+    m[k].yz = m[0].xy;
+    m[k].yz *= 2;
+    Holder h;
+    h.m = m;
+    h.m[2].x = 0.05;
+    h.m[0].xy = float2(1, 1);
+    return float4(m[1].x * 0.5 + m[1].y, m[0].x + m[2].y * 0.5 + h.m[2].x, m[1].z + m[0].z + m[2].z + h.m[0].y * 0.125, 1);
+}
+)";
+
+// The right operands of && and || and both sides of ?: are evaluated,
+// whatever the left one gives.
+const char* const kBothSides = R"(
+static float calls = 0;
+bool Count(float step) { calls += step; return true; }
+float Bump(inout float v) { v += 0.125; return v; }
+float4 main(float4 col : COLOR0) : COLOR0 {
+    bool no = col.r < 0, yes = col.r > 0;
+    bool a = no && Count(0.25);
+    bool b = yes || Count(0.125);
+    float v = 0;
+    float c = yes ? 0.25 : Bump(v);
+    float d = no ? Bump(v) : 0.5;
+    int n = 0;
+    bool e = no && (++n > 0);
+    return float4(calls, v + c, d * 0.5 + (a ? 0.5 : 0) + (b ? 0.25 : 0) + n * 0.125 + (e ? 0.5 : 0), 1);
+}
+)";
+
+const char* const kArrayInitialisers = R"(
+static const float2 O[4] = { -1, 0, 1, 0, 0, -1, 0, 1 };
+static const float W[] = { 0.125, 0.25, 0.5 };
+struct Tap { float2 at; float w; };
+static const Tap T[] = { 0.5, 0.25, 0.75, { float2(0.1, 0.2), 0.3 } };
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float2x2 m = (float2x2)float4(0.1, 0.2, 0.3, 0.4);
+    float4 back = (float4)m;
+    float a[] = { 0.25, float2(0.5, 0.75) };
+    float3 b[2] = { { 0.1, 0.2 }, 0.3, float3(0.4, 0.5, 0.6) };
+    return float4(O[1].x * 0.25 + W[2] * 0.25 + T[1].w * 0.5 + m[0].y,
+                  T[0].at.y * 0.5 + a[2] * 0.25 + m[1].x + back.w * 0.25,
+                  O[2].y * -0.25 + b[0].z + b[1].y * 0.5 + a[0] * 0.25, 1);
+}
+)";
+
+// The truncation that #pragma warning silences, and a loop variable read
+// after its loop (also when a second loop declares the same name).
+const char* const kScopeAndPragmas = R"(
+#pragma warning(disable : 3206)
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float2 cut = float4(0.5, 0.25, 1, 1);
+    float3 sum = float3(0.125, 0, 0) + float4(0, 0.125, 0.25, 1);
+    float total = 0;
+    for (int i = 0; i < 3; i++) total += 0.125;
+    float after = i * 0.0625;
+    for (int i = 5; i < 6; i++) total += 0.125;
+    return float4(cut.x * 0.5 + after, cut.y + total * 0.5, sum.z + sum.x + i * 0.0625, 1);
+}
+)";
+
+// A UTF-8 byte-order mark before the text.
+const char* const kByteOrderMark = "\xEF\xBB\xBF"
+    "float4 main(float4 col : COLOR0) : COLOR0 { return float4(0.75, 0.5, 0.25, 1); }\n";
+
 struct ConstructCase {
     const char* name;  // as data/shader_constructs.txt names it
     const char* pixel;
@@ -709,6 +817,14 @@ const ConstructCase kConstructs[] = {
     {"min_precision", kMinPrecision, false, false},
     {"backslash_newline", kBackslashNewline, false, false},
     {"static_from_uniform", kStaticFromUniform, false, true},
+    {"int_remainder", kIntRemainder.c_str(), false, false},
+    {"int_remainder_vertex", kColourPixel, false, false, kIntRemainderVertex.c_str()},
+    {"colour_without_alpha", kColourWithoutAlpha, false, false},
+    {"matrix_row_swizzles", kMatrixRowSwizzles, false, false},
+    {"both_sides_evaluated", kBothSides, false, false},
+    {"array_initialisers", kArrayInitialisers, false, false},
+    {"scope_and_pragmas", kScopeAndPragmas, false, false},
+    {"byte_order_mark", kByteOrderMark, false, false},
 };
 
 
@@ -776,6 +892,10 @@ const RefusedCase kRefused[] = {
      "static const float w[3] = { 0.25, 0.5, 0.75 };\n"
      "float4 main(float4 c : COLOR0) : COLOR0 { return c * w[3]; }",
      "index 3 out of bounds of 'float[3]'"},
+    {"shArgumentCount",
+     "float4 tint(float4 c, float k) { return c * k; }\n"
+     "float4 main(float4 c : COLOR0) : COLOR0 { return tint(c); }",
+     "'tint': no matching 1 parameter function"},
     {"shNoReturn",
      "float f(float x) { if (x > 0) return 1; }\n"
      "float4 main(float4 c : COLOR0) : COLOR0 { return c * f(c.r); }",
@@ -860,6 +980,41 @@ TEST(ShadersOnX, TheDevicesLinkFailureReachesTheShader) {
                            "translated shader (linking):\nerror: "),
               std::string::npos)
         << console;
+}
+
+// A case label that is no constant passes the translator but not the
+// device's compiler, whose message names the line of the source (6), not
+// one of the translated text.
+TEST(ShadersOnX, TheDevicesMessagesNameTheSourcesLines) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    ShaderRecord shader;
+    shader.name = "shCaseLabel";
+    shader.sources[4] = kPassThroughVertex;
+    shader.sources[5] = "float4 main(float4 c : COLOR0) : COLOR0 {\n"
+                        "    int n = (int)c.r;\n"
+                        "    float r = 0;\n"
+                        "    switch ((int)(c.g * 2)) {\n"
+                        "    case 0: r = 0.5; break;\n"
+                        "    case n: r = 1; break;\n"
+                        "    }\n"
+                        "    return float4(r, 0, 0, 1);\n"
+                        "}\n";
+    const std::string create = Num(0) + "pop.v.v global frames\n" +
+                               PrintLine("compiled", {Call("shader_is_compiled", {Num(0)})});
+    GameFolder folder;
+    const xrun::RunResult run =
+        xrun::RunOnX(folder, ShaderGame(create, CountFramesAndEndAt(30), {shader}),
+                     [](Display*, int, int) { return true; }, ROOM_WIDTH, ROOM_HEIGHT,
+                     {"-debugoutput", (folder / "console.txt").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "compiled"), std::vector<double>{0}) << run.output;
+    const std::string console = folder.Read("console.txt");
+    const std::string header = "Error in fragment shader \"shCaseLabel\"\n\n error: the device refused the "
+                               "translated shader (fragment):\n";
+    const size_t at = console.find(header);
+    ASSERT_NE(at, std::string::npos) << console;
+    const std::string log = console.substr(at + header.size());
+    EXPECT_NE(log.find(":6("), std::string::npos) << log;
 }
 
 }  // namespace

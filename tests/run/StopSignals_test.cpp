@@ -3,13 +3,18 @@
 // own), a built-in that never returns, a debugger's hold at a breakpoint
 // and the wait for a debugger before the first room. Each ends with exit
 // code 128 + the signal; a game that ignored the signal would run into the
-// test's limit instead. Closing the window releases a game the debugger
-// holds, and ends it as closing ends a game nobody holds.
+// test's limit instead. The game's dialogs end with it, leaving no process
+// behind that holds its output. Closing the window releases a game the
+// debugger holds, ends a game stuck in a loop, and ends each as closing
+// ends a game nobody holds.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -169,6 +174,102 @@ INSTANTIATE_TEST_SUITE_P(Waits, StopSignal, ::testing::ValuesIn(StopCases()),
                                     (info.param.signalNumber == SIGTERM ? "Term" : "Int");
                          });
 
+// The processes the program started, over all its threads.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t child; in >> child;) children.push_back(child);
+    }
+    return children;
+}
+
+// Whether the process still runs (a zombie has ended).
+bool Runs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z';
+}
+
+// Whether the pipe reaches its end (every writer closed it) within the
+// patience, reading away what comes meanwhile.
+bool ReachesItsEnd(int readEnd) {
+    char bytes[4096];
+    return xrun::WaitFor([&] {
+        pollfd ready{readEnd, POLLIN, 0};
+        while (poll(&ready, 1, 0) > 0)
+            if (read(readEnd, bytes, sizeof bytes) <= 0) return true;
+        return false;
+    });
+}
+
+struct DialogCase {
+    const char* name;
+    std::string code;  // what the first step runs after "ready"; empty: the game file is missing
+};
+
+// Each dialog on an X server: the message and the question a game shows,
+// the error dialog, and "Unable to find game!!". SIGTERM while it is open
+// ends the game, and no process of the dialog outlives it: the game's
+// standard output and error, a pipe here, reach their end.
+TEST(DialogsOnSigterm, EndWithTheGameAndLeaveItsOutputClosed) {
+    const std::string xvfb = xrun::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    const DialogCase cases[] = {
+        {"show_message", Do("show_message", {Quoted("waiting")})},
+        {"show_question", Do("show_question", {Quoted("waiting")})},
+        {"the error dialog", Do("show_error", {Quoted("waiting"), "0"})},
+        {"Unable to find game!!", ""},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        xrun::XServer server;
+        ASSERT_TRUE(server.Start(xvfb, 640, 480));
+        if (!c.code.empty()) folder.Write("game.win", WaitingGame(c.code));
+        int output[2];
+        ASSERT_EQ(pipe(output), 0);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, output[1], 1);
+        posix_spawn_file_actions_adddup2(&files, output[1], 2);
+        posix_spawn_file_actions_addclose(&files, output[0]);
+        posix_spawn_file_actions_addclose(&files, output[1]);
+        std::string command =
+            "cd '" + folder.Path().string() + "' && exec '" + KORVANE_BINARY + "' -game game.win -output out.txt";
+        std::vector<std::string> environment = xrun::EnvironmentWith(
+            {{"DISPLAY", server.name}, {"SDL_VIDEODRIVER", "x11"}, {"ALSOFT_DRIVERS", "null"},
+             {"ASAN_OPTIONS", "detect_leaks=0"}});
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string shell = "/bin/sh", dashC = "-c";
+        char* argv[] = {shell.data(), dashC.data(), command.data(), nullptr};
+        pid_t game = -1;
+        ASSERT_EQ(posix_spawn(&game, "/bin/sh", &files, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&files);
+        close(output[1]);
+
+        // The dialog is open once the game has started a process for it.
+        std::vector<pid_t> dialogs;
+        const bool open = xrun::WaitFor([&] {
+            dialogs = ChildrenOf(game);
+            return !dialogs.empty();
+        });
+        EXPECT_TRUE(open) << folder.Read("out.txt");
+        kill(game, SIGTERM);
+        EXPECT_EQ(xrun::ExitCode(game), 128 + SIGTERM) << folder.Read("out.txt");
+        EXPECT_TRUE(ReachesItsEnd(output[0])) << "a process still holds the game's output";
+        close(output[0]);
+        for (pid_t dialog : dialogs) {
+            EXPECT_TRUE(xrun::WaitFor([&] { return !Runs(dialog); })) << "dialog process " << dialog << " remains";
+            kill(dialog, SIGKILL);
+        }
+    }
+}
+
 // Asks the window to close, as a window manager's close button does.
 void CloseWindow(Display* display, Window window) {
     XEvent event{};
@@ -182,20 +283,24 @@ void CloseWindow(Display* display, Window window) {
     XFlush(display);
 }
 
-// Held by kvdebug at a breakpoint or running free, the game ends when its
-// window is closed: the game-end event runs and the exit code is 0.
+// Held by kvdebug at a breakpoint, running free or stuck in an endless
+// loop, the game ends when its window is closed: the game-end event runs
+// and the exit code is 0.
 TEST(WindowClose, EndsTheGameWhetherOrNotADebuggerHoldsIt) {
     const std::string xvfb = xrun::FindProgram("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-    for (bool held : {true, false}) {
-        SCOPED_TRACE(held ? "held at a breakpoint" : "running");
+    enum { HELD, RUNNING, LOOPING };
+    for (int state : {HELD, RUNNING, LOOPING}) {
+        SCOPED_TRACE(state == HELD ? "held at a breakpoint" : state == RUNNING ? "running" : "stuck in a loop");
+        const bool held = state == HELD;
         GameFolder folder;
         Release release{folder};
         xrun::XServer server;
         ASSERT_TRUE(server.Start(xvfb, 640, 480));
         const int port = FreePort();
+        const std::string loop = state == LOOPING ? "forever:\nb forever\n" : "";
         const pid_t game =
-            StartGame(folder, WaitingGame(""), "-debugger " + std::to_string(port),
+            StartGame(folder, WaitingGame(loop), "-debugger " + std::to_string(port),
                       {{"DISPLAY", server.name}, {"SDL_VIDEODRIVER", "x11"}, {"ALSOFT_DRIVERS", "null"},
                        {"ASAN_OPTIONS", "detect_leaks=0"}});
         ASSERT_GT(game, 0);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <future>
 #include <iostream>
 #include <map>
 #include <string>
 
+#include "io/HTTP_Request.h"
 #include "support/Patience.h"
 #include "support/PythonHttpServer.h"
 #include "support/ScriptCalls.h"
@@ -383,7 +386,7 @@ print('given up', len(given_up), flush=True)
 // Eight requests to a server that trickles its answer hold the eight places
 // for a while, yet a ninth to a healthy server starts once they have run
 // long, and ends first; the total time-out then ends the eight, each event
-// carrying what of its body had come, with "status" 0.
+// with "status" -1 and nothing of the part of its body that had come.
 TEST(WrittenHttp, TricklingServersEndAtTheTotalTimeOutAndStarveNoRequest) {
     PythonHttpServer healthy;
     GameFolder folder;
@@ -407,18 +410,16 @@ TEST(WrittenHttp, TricklingServersEndAtTheTotalTimeOutAndStarveNoRequest) {
               (std::vector<std::string>{"8", "0", "200", "hello", "body"}));
     double latest = 0;
     for (size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].size(), 5u) << run.output;
+        // The empty result prints nothing.
+        ASSERT_EQ(rows[i].size(), 4u) << run.output;
         EXPECT_LT(std::stoi(rows[i][0]), 8) << run.output;
-        EXPECT_EQ(rows[i][1], "0");
+        EXPECT_EQ(rows[i][1], "-1");
         EXPECT_EQ(rows[i][2], "200");
-        // The dots that had come, two a second.
-        EXPECT_GE(rows[i][3].size(), 2u) << run.output;
-        EXPECT_EQ(rows[i][3].find_first_not_of('.'), std::string::npos) << run.output;
         // Never before the time-out; without it they would run until the
         // trickling server stops, after 150 s.
-        EXPECT_GE(std::stod(rows[i][4]) * 1000, kTotalTimeout - 100);
-        EXPECT_LT(std::stod(rows[i][4]), 120);
-        latest = std::max(latest, std::stod(rows[i][4]));
+        EXPECT_GE(std::stod(rows[i][3]) * 1000, kTotalTimeout - 100);
+        EXPECT_LT(std::stod(rows[i][3]), 120);
+        latest = std::max(latest, std::stod(rows[i][3]));
     }
     EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos);
     patience::Eventually([&] { return folder.Read("trickle.txt").find("given up") != std::string::npos; },
@@ -589,6 +590,125 @@ TEST(WrittenHttp, AHeadEndsAtItsHeadersAndAStalledBodyKeepsWhatCame) {
         ++failures;
     EXPECT_EQ(failures, 1u) << release;  // the stalled body's alone
     EXPECT_NE(release.find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos) << release;
+}
+
+}  // namespace
+
+namespace {
+
+// Addresses with spaces and the other characters a browser escapes go out
+// escaped, part by part: escapes already there stay, the fragment stays
+// home, dot segments go and so do the spaces around the address.
+TEST(WrittenHttp, AddressesGoOutAsABrowserEscapesThem) {
+    PythonHttpServer server;
+    GameFolder folder;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/path/a b", "/path/a%20b"},
+        {"/path/q?x=a b&y=<'>`{}", "/path/q?x=a%20b&y=%3C%27%3E`{}"},
+        {"/path/{a}`<b>|^", "/path/%7Ba%7D%60%3Cb%3E|^"},
+        {"/path/kept%20as%2Fgiven", "/path/kept%20as%2Fgiven"},
+        {"/path/caf\xc3\xa9", "/path/caf%C3%A9"},
+        {"/path/frag?q=1#a b", "/path/frag?q=1"},
+        {"/path/dots/./x/../y", "/path/dots/y"},
+        {"/path/trail  ", "/path/trail"},
+    };
+    std::vector<std::string> urls;
+    for (const auto& [given, sent] : cases) urls.push_back(server.Base() + given);
+    const GameFolder::Result run = folder.Run(RequestsGame(urls).Write(), "-debugoutput release.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const auto done = ById(run.output, "done");
+    ASSERT_EQ(done.size(), cases.size()) << run.output << folder.Read("release.txt");
+    for (size_t id = 0; id < cases.size(); ++id) {
+        const std::vector<std::string>& row = done.at((int)id);
+        ASSERT_EQ(row.size(), 4u) << cases[id].first << "\n" << run.output;
+        EXPECT_EQ(row[0], "0") << cases[id].first;
+        EXPECT_EQ(row[1], "200") << cases[id].first;
+        EXPECT_EQ(row[2], cases[id].second) << cases[id].first;
+    }
+    EXPECT_EQ(folder.Read("release.txt").find("HttpError:"), std::string::npos) << folder.Read("release.txt");
+}
+
+// A steady download of 2 MB over 14 s, as text, into a buffer and to a file,
+// and a server silent for 16 s. With the answer time-out at 12 s (the test
+// seam shortens it from minutes), the downloads that keep coming run to
+// their end while the silent one fails at the time-out; with a total time-out
+// of 12 s in options.ini every request fails there, "status" -1 with nothing
+// of the body, so that no part passes for the whole.
+TEST(WrittenHttp, ASteadyDownloadRunsPastTheAnswerTimeOutAndATotalTimeOutFailsIt) {
+    PythonHttpServer server;
+    constexpr int kBytes = 2000000;
+    const std::string steady = Quoted(server.Base() + "/steady/14/" + std::to_string(kBytes));
+    std::string create = "push.d 0\npop.v.d global done\npush.d 0\npop.v.d self steps\n";
+    create += Set("global.start", "get_timer", {});
+    create += Set("global.b", "buffer_create", {"1", "1", "1"});
+    create += Do("http_get", {steady});
+    create += Do("http_request", {steady, Quoted("GET"), Call("ds_map_create", {}), "global.b"});
+    create += Do("http_get_file", {steady, Quoted("dl/steady.bin")});
+    create += Do("http_get", {Quoted(server.Base() + "/late/16")});
+    const std::string elapsed = "call.i get_timer 0\npush.v global start\nsub.v.v\npush.d 1000000\ndiv.d.v\n";
+    std::string event = Key("status") + "push.d 1\nset.d.v eq\nbt over\n";
+    event += PrintLine("done", {Key("id"), Key("status"), Key("http_status"), elapsed});
+    event += Key("id") + "push.d 1\nset.d.v eq\nbf text\n";
+    event += PrintLine("buffer", {Key("result"), Key("sizeDownloaded"), Call("buffer_tell", {"global.b"})});
+    event += "b shown\ntext:\n" + PrintLine("length", {Key("id"), Call("string_length", {Key("result")})}) + "shown:\n";
+    event += EndAtEvents(4);
+    const std::vector<uint8_t> image = ClientGame("rmSteady", create, event, CountStepsAndEndAt(3600)).Write();
+
+    GameFolder seam, total;
+    std::ofstream(total / "options.ini") << "[Http]\nTotalTimeout=12000\n";
+    auto start = [&](const GameFolder& folder, const std::string& environment) {
+        return std::async(std::launch::async, [&folder, &image, environment] {
+            return folder.Run(image, "-debugoutput release.txt",
+                              environment + " XDG_DATA_HOME='" + (folder / "data").string() + "'");
+        });
+    };
+    auto seamRun = start(seam, std::string(HTTP_ANSWER_TIMEOUT_VARIABLE) + "=12000");
+    auto totalRun = start(total, "");
+    const GameFolder::Result runs[] = {seamRun.get(), totalRun.get()};
+    using Row = std::vector<std::string>;
+    for (int k = 0; k < 2; ++k) {
+        const GameFolder& folder = k == 0 ? seam : total;
+        const GameFolder::Result& run = runs[k];
+        SCOPED_TRACE(k == 0 ? "answer time-out" : "total time-out");
+        ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+        auto done = ById(run.output, "done");
+        ASSERT_EQ(done.size(), 4u) << run.output;
+        std::map<int, double> seconds;
+        for (auto& [id, row] : done) {
+            seconds[id] = std::stod(row.back());
+            row.pop_back();
+        }
+        const auto length = ById(run.output, "length");
+        const std::vector<std::vector<std::string>> buffer = PrintedRows(run.output, "buffer");
+        const std::string release = folder.Read("release.txt");
+        // The silent server fails either way, never before the 12 s.
+        EXPECT_EQ(done.at(3), (Row{"-1", "200"}));
+        EXPECT_GE(seconds[3], 11.9);
+        if (k == 0) {
+            for (int id = 0; id < 3; ++id) EXPECT_EQ(done.at(id), (Row{"0", "200"})) << id;
+            EXPECT_EQ(length.at(0), Row{std::to_string(kBytes)});
+            const std::string b = std::to_string(kBytes);
+            EXPECT_EQ(buffer, (std::vector<Row>{{b, b, b}}));
+            EXPECT_EQ(std::filesystem::file_size(folder / "data/Project/dl/steady.bin"), (uintmax_t)kBytes);
+            // Past the answer time-out: the server takes 14 s to send it all.
+            EXPECT_GE(seconds[0], 13.5);
+            EXPECT_NE(release.find("HttpError:curl_easy_perform: Timeout was reached: no answer within 12000 ms"),
+                      std::string::npos)
+                << release;
+        } else {
+            for (int id = 0; id < 3; ++id) {
+                EXPECT_EQ(done.at(id), (Row{"-1", "200"})) << id;
+                EXPECT_GE(seconds[id], 11.9) << id;
+            }
+            EXPECT_EQ(length.at(0), Row{"0"});
+            EXPECT_EQ(buffer, (std::vector<Row>{{"0", "0", "0"}}));
+            EXPECT_FALSE(std::filesystem::exists(folder / "data/Project/dl/steady.bin"));
+            EXPECT_NE(release.find("HttpError:curl_easy_perform: Timeout was reached: the whole request took longer "
+                                   "than 12000 ms"),
+                      std::string::npos)
+                << release;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // A written game run by the program plays two sine tracks in one sync group
 // through OpenAL Soft's wave-file output: both sound, and once the game
-// sets one track's gain to zero only the other's frequency is left.
+// sets one track's gain to zero only the other's frequency is left. The
+// output is written as the mixer's clock runs, and a loaded machine may
+// leave stretches of it silent while the streams wait to be fed: the test
+// reads the file as it grows and tells the game when to mute and when to
+// stop, once enough of each part was heard.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OggTestFiles.h"
@@ -17,7 +22,9 @@
 namespace {
 
 constexpr int32_t kRate = 44100;
-constexpr int kMuteStep = 45, kLastStep = 150;  // of a 60-step room
+// 50 ms windows of both tracks before the mute, and of the low one alone
+// after it, that the game runs for.
+constexpr size_t kBothWindows = 15, kLowOnlyWindows = 20;
 
 std::string Num(double d) { return "push.d " + std::to_string(d) + "\nconv.d.v\n"; }
 std::string Var(const std::string& name) { return "push.v self " + name + "\n"; }
@@ -33,17 +40,48 @@ std::string PlayerCreate() {
     return Store(Call("audio_create_sync_group", {Num(1)}), "group") +
            PrintLine("added", {Call("audio_play_in_sync_group", {Var("group"), Num(0), Num(0), Num(0)}),
                                Call("audio_play_in_sync_group", {Var("group"), Num(1), Num(0), Num(0)})}) +
-           Discard(Call("audio_start_sync_group", {Var("group")})) + Store(Num(0), "steps");
+           Discard(Call("audio_start_sync_group", {Var("group")})) + Store(Num(0), "steps") + Store(Num(0), "muted");
 }
 
+// Branches to the label unless the file of the name is in the game's folder.
+std::string UnlessFile(const std::string& name, const std::string& label) {
+    return "push.s \"" + name + "\"\nconv.s.v\ncall.i file_exists 1\npush.d 0.5\nset.d.v gt\nbf " + label + "\n";
+}
+
+// Mutes the high track once the file "mute" is there, stops once "stop" is;
+// three minutes of steps end a run that is never told.
 std::string PlayerStep() {
-    return "push.v self steps\npush.d " + std::to_string(kMuteStep) + "\nset.d.v eq\nbf unmuted\n" +
-           Discard(Call("audio_sound_gain", {Num(1), Num(0), Num(0)})) + "unmuted:\n" +
-           CountStepsAndEndAt(kLastStep,
-                              PrintLine("playing", {Call("audio_sync_group_is_playing", {Var("group")}),
-                                                    Call("audio_sync_group_get_track_pos", {Var("group")})}) +
-                                  Discard(Call("audio_destroy_sync_group", {Var("group")})) +
-                                  PrintLine("after", {Call("audio_sync_group_get_track_pos", {Var("group")})}));
+    return "push.v self muted\npush.d 0\nset.d.v eq\nbf unmuted\n" + UnlessFile("mute", "unmuted") +
+           Discard(Call("audio_sound_gain", {Num(1), Num(0), Num(0)})) + Store(Num(1), "muted") + "unmuted:\n" +
+           UnlessFile("stop", "going") +
+           PrintLine("playing", {Call("audio_sync_group_is_playing", {Var("group")}),
+                                 Call("audio_sync_group_get_track_pos", {Var("group")})}) +
+           Discard(Call("audio_destroy_sync_group", {Var("group")})) +
+           PrintLine("after", {Call("audio_sync_group_get_track_pos", {Var("group")})}) + "call.i game_end 0\npopz.v\n" +
+           "going:\n" + CountStepsAndEndAt(60 * 180, PrintLine("timeout", {}));
+}
+
+// The 50 ms windows of the mix (the tones are at 0.8 of full scale before
+// mixing) where both tracks sound and where the low one sounds alone.
+struct Windows {
+    size_t both = 0, lowOnly = 0, lastBoth = 0, firstLowOnly = SIZE_MAX;
+};
+
+Windows CountWindows(const std::vector<int16_t>& samples) {
+    const size_t window = kRate / 20;
+    Windows counted;
+    for (size_t start = 0, n = 0; start + window <= samples.size(); start += window, ++n) {
+        double low = ToneAmplitude(samples, start, window, kOggMono.frequency, kRate);
+        double high = ToneAmplitude(samples, start, window, kOggMonoHigh.frequency, kRate);
+        if (low > 3000 && high > 3000) {
+            ++counted.both;
+            counted.lastBoth = n;
+        } else if (low > 3000 && high < 30) {
+            ++counted.lowOnly;
+            if (counted.firstLowOnly == SIZE_MAX) counted.firstLowOnly = n;
+        }
+    }
+    return counted;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -85,33 +123,36 @@ TEST(WrittenSyncGroup, BothTracksSoundAndAMutedTrackLeavesTheMix) {
     GameFolder folder;
     std::ofstream(folder / "alsoft.conf") << "[general]\nchannels = mono\nsample-type = int16\nfrequency = " << kRate
                                           << "\n[wave]\nfile = " << (folder / "out.wav").string() << "\n";
+    // Reads the mix as it is written (the data chunk's size is filled in
+    // at the end: until then it runs to the file's end), for two minutes
+    // at the most.
+    std::thread listener([&folder] {
+        bool muted = false;
+        for (int wait = 0; wait < 2400; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const Windows heard = CountWindows(ReadWaveSamples((folder / "out.wav").string()));
+            if (!muted && heard.both >= kBothWindows) {
+                std::ofstream(folder / "mute").put('\n');
+                muted = true;
+            }
+            if (muted && heard.lowOnly >= kLowOnlyWindows) break;
+        }
+        std::ofstream(folder / "stop").put('\n');
+    });
     const auto run = folder.Run(SyncGame(), "", "ALSOFT_DRIVERS=wave ALSOFT_CONF='" + (folder / "alsoft.conf").string() + "'");
-    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    listener.join();
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.output.find("added 0 1\n"), std::string::npos) << run.output;
     const auto playing = PrintedRows(run.output, "playing");
     ASSERT_EQ(playing.size(), 1u) << run.output;
     EXPECT_EQ(playing[0][0], "1");
-    EXPECT_GT(std::stod(playing[0][1]), 1.0);  // 2.5 s of steps, the two queued chunks ahead
+    EXPECT_GT(std::stod(playing[0][1]), 1.0);  // over 1.75 s heard, the two queued chunks ahead
     EXPECT_NE(run.output.find("after -1\n"), std::string::npos) << run.output;
 
-    const std::vector<int16_t> samples = ReadWaveSamples((folder / "out.wav").string());
-    // 50 ms windows; the tones are at 0.8 of full scale before mixing.
-    const size_t window = kRate / 20;
-    size_t both = 0, lowOnly = 0, lastBoth = 0, firstLowOnly = SIZE_MAX;
-    for (size_t start = 0, n = 0; start + window <= samples.size(); start += window, ++n) {
-        double low = ToneAmplitude(samples, start, window, kOggMono.frequency, kRate);
-        double high = ToneAmplitude(samples, start, window, kOggMonoHigh.frequency, kRate);
-        if (low > 3000 && high > 3000) {
-            ++both;
-            lastBoth = n;
-        } else if (low > 3000 && high < 30) {
-            ++lowOnly;
-            if (firstLowOnly == SIZE_MAX) firstLowOnly = n;
-        }
-    }
-    EXPECT_GE(both, 10u) << "both tracks for half a second";
-    EXPECT_GE(lowOnly, 8u) << "the low track alone after the mute";
-    EXPECT_LT(lastBoth, firstLowOnly);
+    const Windows heard = CountWindows(ReadWaveSamples((folder / "out.wav").string()));
+    EXPECT_GE(heard.both, kBothWindows) << "both tracks for three quarters of a second";
+    EXPECT_GE(heard.lowOnly, kLowOnlyWindows) << "the low track alone after the mute";
+    EXPECT_LT(heard.lastBoth, heard.firstLowOnly);
 }
 
 }  // namespace

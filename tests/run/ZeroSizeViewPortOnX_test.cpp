@@ -35,13 +35,7 @@ std::string EmptyPort(int view) {
 // shows the red square over the whole window until then.
 std::vector<uint8_t> ViewGame(int views, int zeroed) {
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.windowWidth = 320;
-    header.windowHeight = 240;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
+    const HeaderRecord header = WriteHeaderOnX(w);
     RoomRecord room;
     room.name = "rmViews";
     room.width = room.height = 2000;

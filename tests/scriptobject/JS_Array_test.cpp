@@ -2,6 +2,7 @@
 // getter and setter, searching, unshift, the quicksort's stop statuses.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "ScriptObjectFixture.h"
@@ -150,27 +151,64 @@ TEST_F(Arrays, IsArray) {
 }
 
 int32_t Ascending(void*, RValue* a, RValue* b) { return a->val < b->val ? -1 : a->val > b->val ? 1 : 0; }
-// Fails on its eighth call: inside a part sorted after the first split.
-int32_t FailOnEighthCall(void* calls, RValue* a, RValue* b) {
-    if (++*static_cast<int*>(calls) == 8) return JS_SORT_CONVERSION_FAILED;
+// By the whole part only: cells of one whole part are equal.
+int32_t ByWholePart(void*, RValue* a, RValue* b) {
+    const double x = std::floor(a->val), y = std::floor(b->val);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+// Fails on the call it is told, part way through the sort.
+struct Failing {
+    int calls = 0;
+    int failAt = 0;
+};
+int32_t FailOnCall(void* context, RValue* a, RValue* b) {
+    Failing* failing = static_cast<Failing*>(context);
+    if (++failing->calls == failing->failAt) return JS_SORT_CONVERSION_FAILED;
     return Ascending(nullptr, a, b);
 }
 
-TEST_F(Arrays, QuickSort) {
+std::vector<double> ValuesOf(const std::vector<RValue>& cells) {
+    std::vector<double> values;
+    for (const RValue& v : cells) values.push_back(v.val);
+    return values;
+}
+
+TEST_F(Arrays, SortIsStableWhateverTheKeys) {
     std::mt19937 random(7);
-    for (int n : {0, 1, 2, 3, 10, 1000}) {
-        std::vector<RValue> cells;
-        for (int i = 0; i < n; ++i) cells.push_back(RValue::Real(random() % 50));
-        std::vector<double> expected;
-        for (const RValue& v : cells) expected.push_back(v.val);
-        std::sort(expected.begin(), expected.end());
-        ASSERT_EQ(JS_ArrayQuickSort(cells.data(), 0, n - 1, nullptr, Ascending), 0);
-        for (int i = 0; i < n; ++i) EXPECT_EQ(cells[i].val, expected[i]) << n << " at " << i;
+    // Few keys, many keys, in order, falling: each cell is its key plus its
+    // place over a million, so a stable sort by the key alone sorts the
+    // whole values.
+    const std::function<int(int, int)> shapes[] = {
+        [&](int, int) { return (int)(random() % 4); },
+        [&](int, int) { return (int)(random() % 5000); },
+        [](int i, int) { return i; },
+        [](int i, int n) { return n - i; },
+        [](int i, int) { return i % 2 ? 1 : 0; },
+    };
+    for (const auto& key : shapes) {
+        for (int n : {0, 1, 2, 3, 10, 65, 1000, 20000}) {
+            std::vector<RValue> cells;
+            for (int i = 0; i < n; ++i) cells.push_back(RValue::Real(key(i, n) + i / 1e6));
+            std::vector<double> expected = ValuesOf(cells);
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(JS_ArrayQuickSort(cells.data(), 0, n - 1, nullptr, ByWholePart), 0);
+            EXPECT_EQ(ValuesOf(cells), expected) << n;
+        }
     }
-    std::vector<RValue> cells = Numbers({5, 3, 8, 1, 9, 2, 7});
-    int calls = 0;  // the first split takes six
-    EXPECT_EQ(JS_ArrayQuickSort(cells.data(), 0, 6, &calls, FailOnEighthCall), JS_SORT_CONVERSION_FAILED);
-    EXPECT_EQ(calls, 8);
+    // Stopped part way (in a run, an insertion or a merge), each cell is
+    // still held once, and no call follows the stop.
+    for (int failAt : {1, 8, 500, 3000, 7000}) {
+        std::vector<RValue> cells;
+        for (int i = 0; i < 1000; ++i) cells.push_back(RValue::Real(random() % 300));
+        std::vector<double> expected = ValuesOf(cells);
+        std::sort(expected.begin(), expected.end());
+        Failing failing{0, failAt};
+        EXPECT_EQ(JS_ArrayQuickSort(cells.data(), 0, 999, &failing, FailOnCall), JS_SORT_CONVERSION_FAILED);
+        EXPECT_EQ(failing.calls, failAt);
+        std::vector<double> held = ValuesOf(cells);
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, expected) << failAt;
+    }
     EXPECT_EQ(JS_SortStatusFromConversion(1), JS_SORT_CONVERSION_FAILED);
     EXPECT_EQ(JS_SortStatusFromConversion(2), JS_SORT_EXCEPTION);
     EXPECT_EQ(JS_SortStatusFromConversion(0), 0);

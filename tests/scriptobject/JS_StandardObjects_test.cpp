@@ -330,7 +330,7 @@ std::vector<Row> Rows() {
          [] { return Show(T::Call(T::Literal({Num(3), kHole, Num(1), RValue::Bool(true)}), "sort")); }},
         {"a comparison function", "return show([3, 1, 2].sort(function (a, b) { return a - b; }))", "[1,2,3]",
          [] { return Show(T::Call(T::Literal({Num(3), Num(1), Num(2)}), "sort", {T::Function(F_Subtract)})); }},
-        {"a result of 0.5 means equal", nullptr, "[\"b\",\"a\",\"c\"]",
+        {"a result of 0.5 means equal: equal elements keep their order", nullptr, "[\"a\",\"b\",\"c\"]",
          [] { return Show(T::Call(T::Literal({Str("a"), Str("b"), Str("c")}), "sort", {T::Function(F_Half)})); }},
         {"an undefined comparison", nullptr, "TypeError",
          [] { return Show(T::Call(T::Literal({Num(1), Num(2)}), "sort", {RValue()})); }},

@@ -4,6 +4,7 @@
 #include <tremor/ivorbisfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "OggTestFiles.h"
 #include "sound/OggEngineFixture.h"
 #include "sound/Audio_Ogg.h"
+#include "sound/Audio_OggCheck.h"
 
 namespace {
 
@@ -48,6 +50,63 @@ TEST_P(OggDecodeTest, WholeDecodeMatchesTheReferenceByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Files, OggDecodeTest, testing::Values(kOggMono, kOggStereo),
                          [](const auto& info) { return std::string(info.param.channels == 1 ? "Mono" : "Stereo"); });
+
+bool HeadersSafe(const std::vector<uint8_t>& bytes) {
+    size_t at = 0;
+    return Ogg_HeadersSafe([&](uint8_t* into, size_t room) {
+        const size_t n = std::min(room, bytes.size() - at);
+        memcpy(into, bytes.data() + at, n);
+        at += n;
+        return n;
+    });
+}
+
+// Every file the encoder makes passes; a code length flipped in the setup
+// header (the decoder then divides by zero) does not; a damaged audio page
+// is no matter of the headers.
+TEST(OggHeaders, EncodedFilesPassAndADamagedSetupHeaderDoesNot) {
+    for (const OggTestFile& file : kOggTestFiles) EXPECT_TRUE(HeadersSafe(ReadBytes(OggPath(file)))) << file.name;
+    const std::string hostile = std::string(KORVANE_TEST_DATA) + "/hostile/";
+    EXPECT_FALSE(HeadersSafe(ReadBytes(hostile + "ogg_setup_flip.ogg")));
+    EXPECT_TRUE(HeadersSafe(ReadBytes(hostile + "ogg_sync_version.ogg")));
+    std::vector<uint8_t> cut = ReadBytes(OggPath(kOggMono));
+    cut.resize(40);  // no setup header: left to the decoder
+    EXPECT_TRUE(HeadersSafe(cut));
+}
+
+// A seek lands on the frame the decoder's reference decode has there, from
+// the start, inside and at the end; past the end nothing moves.
+TEST(OggSeek, LandsOnTheFrameOfTheReferenceDecode) {
+    for (const OggTestFile& file : {kOggMono, kOggStereo}) {
+        const std::vector<uint8_t> bytes = ReadBytes(OggPath(file));
+        const std::vector<uint8_t> reference = ReferenceDecode(OggPath(file));
+        CAudioAsset source;
+        source.compressed = 1;
+        source.compressedData = bytes.data();
+        source.compressedLength = (uint32_t)bytes.size();
+        SOggChannel channel;
+        channel.asset = &source;
+        channel.pcmBlock = new uint8_t[2 * OGG_CHUNK_BYTES];
+        channel.pcm[0] = channel.pcmBlock;
+        channel.pcm[1] = channel.pcmBlock + OGG_CHUNK_BYTES;
+        ASSERT_TRUE(channel.Open(nullptr));
+        const int64_t frameBytes = 2 * file.channels;
+        for (int64_t frame : {file.frames / 2, (int64_t)0, (int64_t)1, (int64_t)4097, file.frames - 100, file.frames}) {
+            SCOPED_TRACE(std::string(file.name) + " frame " + std::to_string(frame));
+            ASSERT_TRUE(Ogg_SeekFrame(channel, frame));
+            EXPECT_EQ(ov_pcm_tell(&channel.vf), frame);
+            char chunk[4096];
+            int bitstream = 0;
+            const long got = ov_read(&channel.vf, chunk, sizeof chunk, &bitstream);
+            // A read gives at most what one packet holds.
+            const size_t at = (size_t)(frame * frameBytes);
+            ASSERT_EQ(got > 0, at < reference.size());
+            ASSERT_LE((size_t)std::max(got, 0L), reference.size() - at);
+            EXPECT_EQ(memcmp(chunk, reference.data() + at, (size_t)std::max(got, 0L)), 0);
+        }
+        EXPECT_FALSE(Ogg_SeekFrame(channel, file.frames + 1));
+    }
+}
 
 
 TEST_F(OggEngineTest, DecompressOnLoadGivesABufferOfEverySample) {

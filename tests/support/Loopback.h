@@ -25,3 +25,16 @@ inline int ClosedPort() {
     close(BindLoopback(&port));
     return port;
 }
+
+// A port nothing listens on now (the system picks it); servers that the
+// test starts take it a moment later.
+inline int FreePort(bool datagram = false) {
+    const int probe = socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t size = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    close(probe);
+    return ntohs(address.sin_port);
+}

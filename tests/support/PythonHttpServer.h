@@ -7,7 +7,9 @@
 // /auth on "localhost" (another host), and /auth answers the Authorization
 // header ("none" without); /head announces 1000 bytes and sends them only to
 // a GET; /stall announces 100 bytes, sends "abc" and falls silent;
-// anything else is a 404 with a body. Every answer carries "X-Test: yes"; the server counts the
+// /path/... answers the path and query as they arrived; /steady/S/N
+// announces N bytes and sends them evenly over S seconds; /late/S answers
+// "late" after S seconds of silence; anything else is a 404 with a body. Every answer carries "X-Test: yes"; the server counts the
 // most requests it served at once and logs each one.
 #pragma once
 #include <gtest/gtest.h>
@@ -112,6 +114,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(60)
             return
+        if self.path.startswith("/path/"): return self.reply(200, self.path.encode())
+        if self.path.startswith("/steady/"):
+            seconds, length = (int(v) for v in self.path.split("/")[2:4])
+            self.send_response(200)
+            self.send_header("Content-Length", str(length))
+            self.end_headers()
+            start, sent = time.time(), 0
+            while sent < length:
+                due = min(length, int(length * (time.time() - start + 0.1) / seconds))
+                if due > sent:
+                    self.wfile.write(b"s" * (due - sent))
+                    self.wfile.flush()
+                    sent = due
+                time.sleep(0.1)
+            return
+        if self.path.startswith("/late/"):
+            time.sleep(int(self.path[6:]))
+            return self.reply(200, b"late")
         return self.reply(404, b"no such page")
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 if len(sys.argv) > 3:

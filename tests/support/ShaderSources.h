@@ -1,6 +1,7 @@
 // HLSL shared by the shader tests and benchmarks: a vertex stage passing
 // colour and texture coordinates on through the built-in world-view-
-// projection matrix, and a pixel stage sampling the base texture.
+// projection matrix, a pixel stage sampling the base texture and one
+// drawing the vertex colour.
 #pragma once
 
 inline constexpr const char* kPassThroughVertex = R"(
@@ -21,4 +22,8 @@ inline constexpr const char* kTexturedPixel = R"(
 struct PSIn { float4 col : COLOR0; float2 uv : TEXCOORD0; };
 sampler2D kv_BaseTexture;
 float4 main(PSIn input) : COLOR0 { return tex2D(kv_BaseTexture, input.uv) * input.col; }
+)";
+
+inline constexpr const char* kColourPixel = R"(
+float4 main(float4 col : COLOR0) : COLOR0 { return col; }
 )";

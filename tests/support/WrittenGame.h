@@ -315,6 +315,7 @@ struct ScriptedObject {
     std::vector<WrittenEvent> events = {};
     uint32_t spriteWord = 0xffffffffu;  // none
     bool solid = false;
+    bool persistent = false;
 };
 
 constexpr int32_t WRITTEN_GLOBAL = -5, WRITTEN_BUILTIN = -6;
@@ -334,6 +335,7 @@ inline std::vector<uint8_t> FinishWrittenGame(ImageWriter& w, uint8_t bytecodeVe
         record.visible = object.visible;
         record.spriteWord = object.spriteWord;
         record.solid = object.solid;
+        record.persistent = object.persistent;
         for (const WrittenEvent& event : object.events) {
             record.events.push_back({event.type, event.subtype, (uint32_t)units.size()});
             units.push_back({std::string("kvl_Object_") + object.name + "_" + std::to_string(event.type) + "_" +

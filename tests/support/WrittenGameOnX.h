@@ -69,11 +69,9 @@ inline RunResult RunOnX(const GameFolder& folder, const std::vector<uint8_t>& im
     return run;
 }
 
-// A game of bytecode 16 whose one room, of RunOnX's window size and cleared
-// black, holds one instance of the first object; scopes as FinishWrittenGame.
-inline std::vector<uint8_t> OneInstanceGameOnX(const char* roomName, const std::vector<ScriptedObject>& objects,
-                                               const std::map<std::string, int32_t>& scopes) {
-    ImageWriter w;
+// Writes the header of a game of bytecode 16 with RunOnX's window size that
+// starts in room 0; the header goes back for FinishWrittenGame.
+inline HeaderRecord WriteHeaderOnX(ImageWriter& w) {
     HeaderRecord header;
     header.bytecodeVersion = 16;
     header.windowWidth = 320;
@@ -81,6 +79,15 @@ inline std::vector<uint8_t> OneInstanceGameOnX(const char* roomName, const std::
     header.lastInstanceId = 100001;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
+    return header;
+}
+
+// A game of bytecode 16 whose one room, of RunOnX's window size and cleared
+// black, holds one instance of the first object; scopes as FinishWrittenGame.
+inline std::vector<uint8_t> OneInstanceGameOnX(const char* roomName, const std::vector<ScriptedObject>& objects,
+                                               const std::map<std::string, int32_t>& scopes) {
+    ImageWriter w;
+    const HeaderRecord header = WriteHeaderOnX(w);
     RoomRecord room;
     room.name = roomName;
     room.width = header.windowWidth;

@@ -14,7 +14,7 @@
 #include "code/scriptobject/JS_Compare.h"
 #include "code/scriptobject/JS_Error.h"
 #include "code/scriptobject/JS_Object.h"
-#include "code/scriptobject/JS_QuickSort.h"
+#include "code/scriptobject/JS_SortCells.h"
 
 namespace {
 
@@ -34,19 +34,6 @@ ZZObjectBase* ArrayStore(CInstance* self) {
 }
 
 uint32_t ElementCount(const ZZObjectBase* store) { return store ? (uint32_t)store->slot_count : 0; }
-
-// A cell's value for a reader: a hole reads as undefined, an accessor as
-// what its getter gives with the array as this.
-void ReadElement(ZZObjectBase* array, RValue& result, const RValue& cell) {
-    if (cell.kind == VALUE_UNSET) return FreeAndClearRValue(result);
-    if (!JS_IsAccessorPair(cell)) {
-        result = cell;
-        return;
-    }
-    // The getter may change the array, and the cell with it.
-    RValue pair = cell;
-    JS_CallGetter(array, result, pair);
-}
 
 int32_t ArgumentInt32(int argc, RValue* args, int index, int32_t absent) {
     return index < argc ? ZZGetInt32(args, index) : absent;
@@ -72,11 +59,22 @@ bool StrictlyEqualAt(ZZObjectBase* array, ZZObjectBase* store, uint32_t index, c
     const RValue& cell = store->slots[index];
     if (!JS_IsAccessorPair(cell)) return JS_StrictEqualityComparison(cell, searched);
     RValue value;
-    ReadElement(array, value, cell);
+    JS_Array_ReadElement(array, value, cell);
     return !JS_ExceptionPending() && JS_StrictEqualityComparison(value, searched);
 }
 
 }  // namespace
+
+void JS_Array_ReadElement(ZZObjectBase* array, RValue& result, const RValue& cell) {
+    if (cell.kind == VALUE_UNSET) return FreeAndClearRValue(result);
+    if (!JS_IsAccessorPair(cell)) {
+        result = cell;
+        return;
+    }
+    // The getter may change the array, and the cell with it.
+    RValue pair = cell;
+    JS_CallGetter(array, result, pair);
+}
 
 ZZObjectBase* JS_ElementStore(ZZObjectBase* object) {
     if (!JS_HasClass(object, JS_CLASS_ARRAY) && !JS_HasClass(object, JS_CLASS_ARGUMENTS)) return nullptr;
@@ -121,7 +119,7 @@ bool JS_Array_GetElement(const RValue& objectValue, const RValue& key, RValue& r
         const int32_t index = key.Kind() == VALUE_REAL ? TruncToInt32(key.val) : ZZGetInt32(&keyCopy, 0);
         ZZObjectBase* store = JS_ElementStore(object);
         if ((uint32_t)index >= ElementCount(store)) FreeAndClearRValue(result);
-        else ReadElement(object, result, store->slots[index]);
+        else JS_Array_ReadElement(object, result, store->slots[index]);
         return true;
     }
     if (!object->variable_list) return false;
@@ -250,9 +248,10 @@ bool JS_Array_ElementsWritable(const ZZObjectBase* store) {
 
 int32_t JS_ArrayQuickSort(RValue* cells, int32_t low, int32_t high, void* context, JS_SortCompare compare) {
     // Whole values change places; no reference count moves.
-    return JS_QuickSortCells(
-        cells, low, high, [&](RValue& a, RValue& b) { return compare(context, &a, &b); }, JS_SORT_EXCEPTION,
-        JS_SORT_CONVERSION_FAILED);
+    if (low >= high) return 0;
+    return JS_SortCells(
+        cells + low, (int64_t)high - low + 1, [&](RValue& a, RValue& b) { return compare(context, &a, &b); },
+        JS_SORT_EXCEPTION, JS_SORT_CONVERSION_FAILED);
 }
 
 int32_t JS_SortStatusFromConversion(int32_t status) {

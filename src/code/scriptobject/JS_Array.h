@@ -24,6 +24,10 @@ bool JS_ResizeElementStore(ZZObjectBase* store, uint32_t n, uint32_t cellKind);
 // True when answered: an array's element (undefined beyond the length or
 // for a hole), or another object's property found by the key's value.
 bool JS_Array_GetElement(const RValue& objectValue, const RValue& key, RValue& result);
+// A cell's value for a reader: a hole reads as undefined, an accessor as
+// what its getter gives with the array as this (an exception it raises
+// stays pending).
+void JS_Array_ReadElement(ZZObjectBase* array, RValue& result, const RValue& cell);
 // The hook of arrays: index names read elements, other names the generic way.
 void JS_Array_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);
 
@@ -45,9 +49,9 @@ constexpr int32_t JS_SORT_CONVERSION_FAILED = -5;
 // Negative, zero or positive as a sorts before, with or after b, or one of
 // the two stop statuses.
 using JS_SortCompare = int32_t (*)(void* context, RValue* a, RValue* b);
-// Quicksort of cells[low..high] (middle pivot), swapping whole values; stops
-// with the comparison's stop status. The pending ranges live on the heap,
-// the smaller taken first, so no input recurses deeply.
+// Stable sort of cells[low..high] in O(n log n) comparisons whatever the
+// keys, moving whole values; stops with the comparison's stop status, each
+// cell still held exactly once.
 int32_t JS_ArrayQuickSort(RValue* cells, int32_t low, int32_t high, void* context, JS_SortCompare compare);
 // Conversion status 1 gives JS_SORT_CONVERSION_FAILED, 2 JS_SORT_EXCEPTION,
 // anything else 0.

@@ -78,6 +78,46 @@ bool MoveElement(ZZObjectBase* object, int64_t from, int64_t to) {
     return value.kind != VALUE_UNSET ? Put(object, value, to) : Delete(object, to);
 }
 
+// The writes and deletes a method is about to make to an array, checked
+// before it makes any: one that a sealed, frozen or fixed-length array would
+// refuse refuses the whole call, so the array keeps what it held instead of
+// failing part way. Objects without an element store are not checked (their
+// own writes still refuse as they come).
+class ElementPlan {
+public:
+    explicit ElementPlan(ZZObjectBase* object)
+        : m_object(object), m_store(JS_HasClass(object, JS_CLASS_ARRAY) ? JS_ElementStore(object) : nullptr) {
+        const RValue* length = m_store ? JS_ReadOwnValue(object, "length") : nullptr;
+        m_lengthFixed = length && !(length->flags & RVFLAG_WRITABLE);
+    }
+    bool Present(int64_t index) const {
+        return m_store && index < m_store->slot_count && m_store->slots[index].kind != VALUE_UNSET;
+    }
+    void Write(int64_t index) {
+        if (!m_store || m_refused) return;
+        m_refused = !JS_CanPut(m_object, IndexName(index).text) || (m_lengthFixed && index >= m_store->slot_count);
+    }
+    void Remove(int64_t index) {
+        if (Present(index) && !(m_store->slots[index].flags & RVFLAG_CONFIGURABLE)) m_refused = true;
+    }
+    // Element from moves to to: its value is written, or to is deleted.
+    void Move(int64_t from, int64_t to) { Present(from) ? Write(to) : Remove(to); }
+    void Length(int64_t length) {
+        if (m_store && m_lengthFixed && length != m_store->slot_count) m_refused = true;
+    }
+    // True, with the TypeError raised, when the call must not go on.
+    bool Refused() const {
+        if (m_refused) JS_ThrowTypeError("Cannot change the elements of a sealed or frozen array");
+        return m_refused;
+    }
+
+private:
+    ZZObjectBase* m_object;
+    ZZObjectBase* m_store;
+    bool m_lengthFixed = false;
+    bool m_refused = false;
+};
+
 // Copies the element at index, when present, into A under the name n.
 void CopyPresentElement(ZZObjectBase* object, int64_t index, ZZObjectBase* target, int64_t n) {
     RValue value;
@@ -320,11 +360,12 @@ int32_t JS_Array_DefineOwnProperty(ZZObjectBase* object, const char* name, const
     uint32_t flags = 0;
     const int32_t verdict = JS_SettleDefine(object, current, descriptor, throwFlag, completed, write, flags);
     if (!write) return verdict;
-    // A new element written as a plain value takes the element bits; an
+    // A new element written as a plain value (an index store, push) is
+    // enumerable, as the literal's elements are, so for-in lists it; an
     // element already there keeps its bits through [[Put]], and a described
     // property (Object.defineProperty, an accessor) takes what was settled.
     const bool described = (descriptor.flags & JS_DESC_PARTIAL) || JS_IsAccessorPair(*write);
-    const uint32_t attributes = described || current.kind != VALUE_UNSET ? flags : ELEMENT_ATTRIBUTES;
+    const uint32_t attributes = described || current.kind != VALUE_UNSET ? flags : JS_ATTR_ASSIGNED;
     return JS_Array_StoreElement(store, index, *write, attributes & JS_ATTR_MASK) ? JS_DEFINE_DONE : JS_DEFINE_REJECTED;
 }
 
@@ -401,6 +442,10 @@ void JS_Array_Push(RValue& result, CInstance* self, CInstance*, int argc, RValue
     uint32_t read = 0;
     if (!ReadLength(object, read)) return;
     int64_t length = read;
+    ElementPlan plan(object);
+    for (int i = 0; i < argc; ++i) plan.Write(length + i);
+    plan.Length(length + argc);
+    if (plan.Refused()) return;
     for (int i = 0; i < argc; ++i)
         if (!Put(object, args[i], length++)) return;
     if (!PutLength(object, length)) return;
@@ -414,6 +459,10 @@ void JS_Array_Pop(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     if (!ReadLength(object, length)) return;
     FreeAndClearRValue(result);
     if (length == 0) return;
+    ElementPlan plan(object);
+    plan.Remove(length - 1);
+    plan.Length(length - 1);
+    if (plan.Refused()) return;
     const IndexName last(length - 1);
     RValue popped;
     JS_GetProperty(object, popped, last.text);
@@ -430,6 +479,11 @@ void JS_Array_Shift(RValue& result, CInstance* self, CInstance*, int, RValue*) {
         PutLength(object, 0);
         return;
     }
+    ElementPlan plan(object);
+    for (int64_t k = 1; k < length; ++k) plan.Move(k, k - 1);
+    plan.Remove(length - 1);
+    plan.Length(length - 1);
+    if (plan.Refused()) return;
     RValue first;
     JS_GetProperty(object, first, "0");
     if (JS_ExceptionPending()) return;
@@ -443,6 +497,15 @@ void JS_Array_Reverse(RValue& result, CInstance* self, CInstance*, int, RValue*)
     ZZObjectBase* object = AsObject(self);
     uint32_t length = 0;
     if (!ReadLength(object, length)) return;
+    ElementPlan plan(object);
+    for (int64_t lower = 0; lower < length / 2; ++lower) {
+        const int64_t upper = length - 1 - lower;
+        if (plan.Present(upper)) plan.Write(lower);
+        else plan.Remove(lower);
+        if (plan.Present(lower)) plan.Write(upper);
+        else plan.Remove(upper);
+    }
+    if (plan.Refused()) return;
     for (int64_t lower = 0; lower < length / 2; ++lower) {
         const int64_t upper = length - 1 - lower;
         RValue lowerValue, upperValue;
@@ -470,13 +533,9 @@ void JS_Array_Concat(RValue& result, CInstance* self, CInstance*, int argc, RVal
                 if (store->slots[k].kind == VALUE_UNSET) continue;
                 // An accessor adds what its getter gives (which may change
                 // the array: the walk reads its count afresh).
-                RValue element = store->slots[k];
-                if (JS_IsAccessorPair(element)) {
-                    RValue pair = element;
-                    JS_CallGetter(item.obj, element, pair);
-                    if (JS_ExceptionPending()) return;
-                }
-                if (!JS_Array_StoreElement(target, n++, element)) return;
+                RValue element;
+                JS_Array_ReadElement(item.obj, element, store->slots[k]);
+                if (JS_ExceptionPending() || !JS_Array_StoreElement(target, n++, element)) return;
             }
             continue;
         }
@@ -511,8 +570,18 @@ void JS_Array_Splice(RValue& result, CInstance* self, CInstance*, int argc, RVal
     const int64_t start = ClampRelative(argc >= 1 ? ZZGetInt32(args, 0) : 0, length);
     const int64_t asked = argc >= 2 ? std::max(ZZGetInt32(args, 1), 0) : 0;
     const int64_t deleted = std::min(asked, length - start);
-    for (int64_t k = 0; k < deleted; ++k) CopyPresentElement(object, start + k, target, k);
     const int64_t items = argc > 2 ? argc - 2 : 0;
+    ElementPlan plan(object);
+    if (items < deleted) {
+        for (int64_t k = start; k < length - deleted; ++k) plan.Move(k + deleted, k + items);
+        for (int64_t k = length; k > length - deleted + items; --k) plan.Remove(k - 1);
+    } else if (items > deleted) {
+        for (int64_t k = length - deleted; k > start; --k) plan.Move(k + deleted - 1, k + items - 1);
+    }
+    for (int64_t i = 0; i < items; ++i) plan.Write(start + i);
+    plan.Length(length - deleted + items);
+    if (plan.Refused()) return;
+    for (int64_t k = 0; k < deleted; ++k) CopyPresentElement(object, start + k, target, k);
     if (items < deleted) {
         for (int64_t k = start; k < length - deleted; ++k)
             if (!MoveElement(object, k + deleted, k + items)) return;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@
 #include "code/scriptobject/JS_Convert.h"
 #include "code/scriptobject/JS_Error.h"
 #include "code/scriptobject/JS_Object.h"
-#include "code/scriptobject/JS_QuickSort.h"
+#include "code/scriptobject/JS_ObjectObject.h"
+#include "code/scriptobject/JS_SortCells.h"
 
 namespace {
 
@@ -55,31 +57,43 @@ int32_t TruncatedSign(const RValue& value) {
 
 // One element of the default sort: its text worked out once, before the
 // sort, so each comparison is a byte comparison; null text for undefined.
+// The first eight bytes, read as a big-endian number (zeros past the end),
+// order most pairs without reaching the text itself.
 struct TextKey {
     const char* text;
+    uint64_t prefix;
     uint32_t length;
     int32_t index;
 };
+
+uint64_t PrefixOf(const char* text, uint32_t length) {
+    uint64_t prefix = 0;
+    for (uint32_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < length ? (unsigned char)text[i] : 0u);
+    return prefix;
+}
 
 // The default sort of cells: texts first, then their order.
 int32_t SortByText(std::vector<RValue>& cells) {
     std::vector<RValue> texts(cells.size());
     std::vector<TextKey> keys(cells.size());
     for (size_t i = 0; i < cells.size(); ++i) {
-        keys[i] = {nullptr, 0, (int32_t)i};
+        keys[i] = {nullptr, 0, 0, (int32_t)i};
         if (cells[i].Kind() == VALUE_UNDEFINED) continue;
         const int32_t status = JS_SortStatusFromConversion(F_JS_ToString(texts[i], cells[i]));
         if (status != 0) return status;
         const RefString* text = texts[i].Kind() == VALUE_STRING ? texts[i].str : nullptr;
         keys[i].text = text && text->text ? text->text : "";
         keys[i].length = (uint32_t)strlen(keys[i].text);
+        keys[i].prefix = PrefixOf(keys[i].text, keys[i].length);
     }
+    // Undefined last, after every text; the prefixes order most pairs.
     auto compare = [](const TextKey& x, const TextKey& y) -> int32_t {
         if (!x.text) return 1;
         if (!y.text) return -1;
-        return CompareBytes(x.text, x.length, y.text, y.length);
+        if (x.prefix != y.prefix) return x.prefix < y.prefix ? -1 : 1;
+        return x.length <= 8 && y.length <= 8 ? 0 : CompareBytes(x.text, x.length, y.text, y.length);
     };
-    JS_QuickSortCells(keys.data(), 0, (int32_t)keys.size() - 1, compare, JS_SORT_EXCEPTION, JS_SORT_CONVERSION_FAILED);
+    JS_SortCells(keys.data(), (int64_t)keys.size(), compare, JS_SORT_EXCEPTION, JS_SORT_CONVERSION_FAILED);
     std::vector<RValue> ordered(cells.size());
     for (size_t i = 0; i < keys.size(); ++i) ordered[i] = cells[keys[i].index];
     cells.swap(ordered);
@@ -94,19 +108,24 @@ ZZObjectBase* Callback(int argc, RValue* args, const char* method) {
     return nullptr;
 }
 
-// Walks the indexes the store holds at the time, skipping holes; visit
-// answers false to stop. Cells added past n are never visited.
+// Walks the indexes the store holds at the time, skipping holes; an
+// accessor element is visited with what its getter gives. visit answers
+// false to stop; a getter that throws stops the walk (false answered).
+// Cells added past n are never visited.
 template <typename Visit>
-void WalkCells(ZZObjectBase* store, int64_t from, int64_t to, int64_t step, Visit visit) {
+bool WalkCells(ZZObjectBase* array, ZZObjectBase* store, int64_t from, int64_t to, int64_t step, Visit visit) {
     for (int64_t k = from; k != to; k += step) {
         if (k >= store->slot_count || store->slots[k].kind == VALUE_UNSET) continue;
-        const RValue element = store->slots[k];
-        if (!visit(k, element)) return;
+        RValue element;
+        JS_Array_ReadElement(array, element, store->slots[k]);
+        if (JS_ExceptionPending() || !visit(k, element)) return false;
     }
+    return true;
 }
 
 // The shared walk of every, some, forEach, map and filter: answers whether
-// it ran to its end; visit gets each call's result and answers false to stop.
+// it ran to its end; visit gets each index, the element the callback saw
+// and the call's result, and answers false to stop.
 template <typename Visit>
 bool CallEach(CInstance* self, int argc, RValue* args, const char* method, Visit visit) {
     ZZObjectBase* store = StoreOfSelf(self, method);
@@ -114,15 +133,12 @@ bool CallEach(CInstance* self, int argc, RValue* args, const char* method, Visit
     if (!callback) return false;
     ZZObjectBase* thisObject = ThisOrGlobal(argc >= 2 ? args[1] : RValue());
     const JSCallee callee = JS_ResolveCallee(callback);
-    bool completed = true;
-    WalkCells(store, 0, store->slot_count, 1, [&](int64_t k, const RValue& element) {
+    return WalkCells(AsObject(self), store, 0, store->slot_count, 1, [&](int64_t k, const RValue& element) {
         RValue arguments[3] = {element, RValue::Real((double)k), RValue::Object(AsObject(self))};
         RValue answer;
-        if (JS_CallResolved(thisObject, answer, callee, 3, arguments) == JS_STATUS_EXCEPTION)
-            return completed = false;
-        return completed = visit(k, answer);
+        if (JS_CallResolved(thisObject, answer, callee, 3, arguments) == JS_STATUS_EXCEPTION) return false;
+        return visit(k, element, answer);
     });
-    return completed;
 }
 
 void SetResult(RValue& result, const RValue& value) {
@@ -145,19 +161,23 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char*
     } else if (n == 0) {
         return SetResult(result, RValue::Unset());
     } else {
-        accumulator = store->slots[first];
+        // Whatever cell first holds, a hole included; an accessor's getter
+        // gives its value.
+        const RValue cell = store->slots[first];
+        if (cell.kind == VALUE_UNSET) accumulator = cell;
+        else JS_Array_ReadElement(AsObject(self), accumulator, cell);
+        if (JS_ExceptionPending()) return;
         first += step;
     }
-    bool stopped = false;
     const JSCallee callee = JS_ResolveCallee(callback);
-    WalkCells(store, first, end, step, [&](int64_t k, const RValue& element) {
+    const bool completed = WalkCells(AsObject(self), store, first, end, step, [&](int64_t k, const RValue& element) {
         RValue arguments[4] = {accumulator, element, RValue::Real((double)k), RValue::Object(AsObject(self))};
         RValue answer;
-        stopped = JS_CallResolved(g_pGlobalObject, answer, callee, 4, arguments) == JS_STATUS_EXCEPTION;
+        if (JS_CallResolved(g_pGlobalObject, answer, callee, 4, arguments) == JS_STATUS_EXCEPTION) return false;
         accumulator = answer;
-        return !stopped;
+        return true;
     });
-    if (!stopped) SetResult(result, accumulator);
+    if (completed) SetResult(result, accumulator);
 }
 
 }  // namespace
@@ -181,6 +201,17 @@ void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int argc, RValue
     // A copy is sorted: the comparison may run script code that resizes or
     // refills the array, which must never leave the sort on freed cells.
     std::vector<RValue> cells(store->slots, store->slots + store->slot_count);
+    // Accessor elements take part with what their getters give, and the
+    // sorted values go back through [[Put]], so setters run (and a getter
+    // without a setter refuses its write).
+    bool accessors = false;
+    for (RValue& cell : cells) {
+        if (!JS_IsAccessorPair(cell)) continue;
+        accessors = true;
+        const RValue pair = cell;
+        JS_Array_ReadElement(AsObject(self), cell, pair);
+        if (JS_ExceptionPending()) return;
+    }
     int32_t status = 0;
     if (argc == 0) {
         status = SortByText(cells);
@@ -189,8 +220,19 @@ void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int argc, RValue
         status = JS_ArrayQuickSort(cells.data(), 0, (int32_t)cells.size() - 1, &callee, JS_CompareByFunction);
     }
     // Cells already moved before a stop stay moved.
-    const size_t kept = std::min(cells.size(), (size_t)store->slot_count);
-    for (size_t i = 0; i < kept; ++i) store->slots[i] = cells[i];
+    if (accessors) {
+        for (size_t i = 0; i < cells.size() && status == 0; ++i) {
+            char name[16];
+            snprintf(name, sizeof name, "%u", (uint32_t)i);
+            RValue answer;
+            if (cells[i].kind == VALUE_UNSET) JS_Delete(AsObject(self), answer, name, true);
+            else JS_Put(AsObject(self), cells[i], name, true);
+            if (JS_ExceptionPending()) return;
+        }
+    } else {
+        const size_t kept = std::min(cells.size(), (size_t)store->slot_count);
+        for (size_t i = 0; i < kept; ++i) store->slots[i] = cells[i];
+    }
     if (status == JS_SORT_EXCEPTION) return;
     if (status == JS_SORT_CONVERSION_FAILED)
         return JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
@@ -199,19 +241,19 @@ void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int argc, RValue
 
 void JS_Array_Every(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     SetResult(result, RValue::Bool(false));
-    const bool all = CallEach(self, argc, args, "every", [](int64_t, const RValue& answer) { return JS_ToBoolean(answer); });
+    const bool all = CallEach(self, argc, args, "every", [](int64_t, const RValue&, const RValue& answer) { return JS_ToBoolean(answer); });
     if (all) SetResult(result, RValue::Bool(true));
 }
 
 void JS_Array_Some(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     SetResult(result, RValue::Bool(true));
-    const bool none = CallEach(self, argc, args, "some", [](int64_t, const RValue& answer) { return !JS_ToBoolean(answer); });
+    const bool none = CallEach(self, argc, args, "some", [](int64_t, const RValue&, const RValue& answer) { return !JS_ToBoolean(answer); });
     if (none) SetResult(result, RValue::Bool(false));
 }
 
 void JS_Array_ForEach(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     SetResult(result, RValue());
-    CallEach(self, argc, args, "forEach", [](int64_t, const RValue&) { return true; });
+    CallEach(self, argc, args, "forEach", [](int64_t, const RValue&, const RValue&) { return true; });
 }
 
 void JS_Array_Map(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -221,7 +263,7 @@ void JS_Array_Map(RValue& result, CInstance* self, CInstance*, int argc, RValue*
     // are made once, not grown call by call.
     if (target && source) JS_Array_ReserveElements(target, (uint32_t)source->slot_count);
     int64_t next = 0;
-    CallEach(self, argc, args, "map", [&](int64_t k, const RValue& answer) {
+    CallEach(self, argc, args, "map", [&](int64_t k, const RValue&, const RValue& answer) {
         // Holes before k stay holes in the new array.
         for (; next < k; ++next)
             if (source && next < source->slot_count && source->slots[next].kind == VALUE_UNSET)
@@ -237,10 +279,12 @@ void JS_Array_Map(RValue& result, CInstance* self, CInstance*, int argc, RValue*
 void JS_Array_Filter(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     ZZObjectBase* target = JS_ElementStore(JS_CreateArray(result, 0));
     ZZObjectBase* source = JS_ElementStore(AsObject(self));
-    CallEach(self, argc, args, "filter", [&](int64_t k, const RValue& answer) {
+    CallEach(self, argc, args, "filter", [&](int64_t k, const RValue& element, const RValue& answer) {
         if (!JS_ToBoolean(answer) || k >= source->slot_count) return true;
-        // The element as it is after the call.
-        return JS_Array_StoreElement(target, (uint32_t)target->slot_count, RValue(source->slots[k]));
+        // The element as it is after the call; an accessor's, as its getter
+        // gave it to the callback.
+        const RValue& cell = source->slots[k];
+        return JS_Array_StoreElement(target, (uint32_t)target->slot_count, JS_IsAccessorPair(cell) ? element : cell);
     });
 }
 

@@ -16,7 +16,8 @@
 // - Clockwise triangles (as seen on screen) are front faces; flat shading
 //   takes the first vertex's colour.
 // - Pixels of 32-bit formats are words 0xAARRGGBB (bytes B, G, R, A).
-// - A stage without a texture samples opaque white.
+// - A shader reading a stage without a texture reads (0, 0, 0, 1); the
+//   fixed-function stage takes a missing texture as opaque white.
 #pragma once
 
 #include <cstddef>
@@ -205,7 +206,7 @@ enum class SamplerState : uint32_t {
     Count
 };
 constexpr uint32_t kSamplerStateCount = uint32_t(SamplerState::Count);
-constexpr uint32_t kMaxSamplers = 8;
+constexpr uint32_t kMaxSamplers = 16;  // the sampler registers s0 to s15
 uint32_t DefaultSamplerState(SamplerState state);
 enum class TextureAddress : uint32_t { Wrap = 1, Mirror, Clamp, Border };
 enum class TextureFilter : uint32_t { None = 0, Point, Linear, Anisotropic };

@@ -113,7 +113,9 @@ void CInstance::BindObject(int objectIndex, bool addToObjectLists) {
 
 void CInstance::CopyPropertyMap(const CInstance* other) {
     if (!other->property_map) return;
-    ReleaseVariables();
+    // The copy keeps its slot count: its variables stay where the saved-game
+    // record and the named lookups look for them.
+    ReleasePropertyMap();
     const PropertyMap* source = other->property_map;
     for (int32_t i = 0; i < source->m_size; ++i) {
         const PropertyMap::Slot& entry = source->m_slots[i];

@@ -10,6 +10,16 @@
 #include "code/GameHeader.h"
 #include "code/LoadedImage.h"
 
+namespace {
+
+// What a record holds besides the built-in fields is decided by the game,
+// never by the instance: the reader builds a fresh instance, and an instance
+// that has been copied (a persistent one changing rooms) or whose variables
+// have been released must still write the record that reader expects.
+bool RecordHasVariableList() { return VariableListMode(); }
+bool RecordHasSlots() { return g_LoadedImage.instanceVariableCount > 0; }
+
+}  // namespace
 
 void CInstance::WriteToBuffer(IBuffer* b) {
     if (bbox_dirty) Compute_BoundingBox(false);
@@ -48,9 +58,12 @@ void CInstance::WriteToBuffer(IBuffer* b) {
     b->WriteInt32(outside_room);
     b->WriteInt32(layer);
 
-    if (variable_list) variable_list->Serialise(b);
+    if (RecordHasVariableList()) {
+        if (variable_list) variable_list->Serialise(b);
+        else b->WriteInt32(0);  // an empty list
+    }
 
-    if (slot_count > 0) {
+    if (RecordHasSlots()) {
         int32_t n = g_LoadedImage.instanceVariableCount;
         b->WriteInt32(n);
         for (int32_t i = 0; i < n; ++i) WriteValueToBuffer(*GetVarSlot(i), b);
@@ -98,16 +111,19 @@ bool CInstance::ReadFromBuffer(IBuffer* b, bool addToObjectLists) {
     layer = r.S32();
     if (!r.ok) return false;
 
-    if (variable_list && !variable_list->Deserialise(b)) return false;
-    // Loading empties the list, and the built-in variables' accessors are not
-    // saved as variables: the instance gets them again as at its creation.
-    if (variable_list && VariableListMode()) AddBuiltinAccessors();
+    if (RecordHasVariableList()) {
+        if (!variable_list) variable_list = new CVariableList();
+        if (!variable_list->Deserialise(b)) return false;
+        // Loading empties the list, and the built-in variables' accessors are
+        // not saved as variables: the instance gets them again as at its creation.
+        AddBuiltinAccessors();
+    }
 
-    if (slot_count <= 0) return true;
+    if (!RecordHasSlots()) return true;
     int32_t n = r.S32();
     if (!r.ok) return false;
     if (n != g_LoadedImage.instanceVariableCount)
-        g_ReleaseConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+        Console_LoadWarning("WARNING! game_load variable mismatch - unpredictable results!\n");
     // Every stored value takes at least its 4-byte kind word.
     int64_t left = b->type == buffer_wrap ? b->size : (int64_t)b->size - b->position;
     if (n < 0 || (int64_t)n * 4 > left) return false;

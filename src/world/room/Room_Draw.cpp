@@ -495,9 +495,11 @@ void UpdateRoomViews() {
         right = std::max<int64_t>(right, int64_t(view.xport) + view.wport);
         bottom = std::max<int64_t>(bottom, int64_t(view.yport) + view.hport);
     }
-    // Ports that cover no area scale to nothing, and their views draw nothing.
-    g_PortScaleX = right > left ? float(AppSurfaceWidth()) / float(right - left) : 0.0f;
-    g_PortScaleY = bottom > top ? float(AppSurfaceHeight()) / float(bottom - top) : 0.0f;
+    // Ports that cover no area scale to nothing, and their views draw
+    // nothing; with no view visible the scales stay negative, as callers
+    // read them.
+    g_PortScaleX = right == left ? 0.0f : float(AppSurfaceWidth()) / float(right - left);
+    g_PortScaleY = bottom == top ? 0.0f : float(AppSurfaceHeight()) / float(bottom - top);
 }
 
 void DrawTheRoom(const RoomRect& area) {

@@ -240,6 +240,73 @@ def static_from_uniform(x, y):
     return (g[0], h, g[2] + U[0])
 
 
+def remainders(x, y):
+    # HLSL's integer % truncates: the remainder takes the dividend's sign.
+    rem = lambda a, b: int(np.fmod(np.int32(a), np.int32(b)))
+    k = -4
+    a, b, c = rem(-7, 2), rem(k, 3), rem(7, -2)
+    v = (rem(k, 3), rem(9, -4))
+    w = (rem(-7, 3), rem(7, 3), rem(k, 3))
+    d = rem(-9, -4)
+    return (f32(0.5) + f32(0.25) * a + f32(0.0625) * b + f32(0.015625) * d,
+            f32(0.5) + f32(0.25) * c + f32(0.0625) * v[0] + f32(0.03125) * v[1],
+            f32(0.5) + f32(0.25) * w[0] + f32(0.0625) * w[1] + f32(0.03125) * w[2])
+
+
+def colour_without_alpha(x, y):
+    return (0.25, 0.5, 0.75)  # opaque over the black room
+
+
+def matrix_row_swizzles(x, y):
+    m = np.zeros((3, 3), dtype=f32)
+    m[1, 1] = 0.25
+    m[1, [0, 2]] = (0.5, 0.125)
+    m[0, [2, 1, 0]] = (0.1, 0.2, 0.3)
+    m[1, 0] += f32(0.25)
+    k = 2  # (int)(white's red * 2)
+    m[k, [1, 2]] = m[0, [0, 1]]
+    m[k, [1, 2]] *= f32(2)
+    h = m.copy()
+    h[2, 0] = 0.05
+    h[0, [0, 1]] = (1, 1)
+    return (m[1, 0] * f32(0.5) + m[1, 1], m[0, 0] + m[2, 1] * f32(0.5) + h[2, 0],
+            m[1, 2] + m[0, 2] + m[2, 2] + h[0, 1] * f32(0.125))
+
+
+def both_sides_evaluated(x, y):
+    calls = f32(0.25) + f32(0.125)     # Count runs in both
+    v = f32(0.125) + f32(0.125)        # Bump runs in both
+    c, d = f32(0.25), f32(0.5)
+    a, b, e, n = False, True, False, 1
+    return (calls, v + c, d * f32(0.5) + (0.5 if a else 0) + (0.25 if b else 0) + n * f32(0.125) + (0.5 if e else 0))
+
+
+def array_initialisers(x, y):
+    o = np.array([-1, 0, 1, 0, 0, -1, 0, 1], dtype=f32).reshape(4, 2)
+    w = np.array([0.125, 0.25, 0.5], dtype=f32)
+    t_at, t_w = np.array([[0.5, 0.25], [0.1, 0.2]], dtype=f32), np.array([0.75, 0.3], dtype=f32)
+    m = np.array([0.1, 0.2, 0.3, 0.4], dtype=f32).reshape(2, 2)  # rows from the float4
+    back = m.reshape(4)
+    a = np.array([0.25, 0.5, 0.75], dtype=f32)
+    b = np.array([0.1, 0.2, 0.3, 0.4, 0.5, 0.6], dtype=f32).reshape(2, 3)
+    return (o[1, 0] * f32(0.25) + w[2] * f32(0.25) + t_w[1] * f32(0.5) + m[0, 1],
+            t_at[0, 1] * f32(0.5) + a[2] * f32(0.25) + m[1, 0] + back[3] * f32(0.25),
+            o[2, 1] * f32(-0.25) + b[0, 2] + b[1, 1] * f32(0.5) + a[0] * f32(0.25))
+
+
+def scope_and_pragmas(x, y):
+    cut = np.array([0.5, 0.25], dtype=f32)          # float4 cut to float2
+    s = np.array([0.125, 0.125, 0.25], dtype=f32)   # float3 + float4 cut to float3
+    total = f32(0.125) * 3 + f32(0.125)
+    after = 3 * f32(0.0625)                         # i after the first loop
+    i = 6                                           # the second loop's i
+    return (cut[0] * f32(0.5) + after, cut[1] + total * f32(0.5), s[2] + s[0] + i * f32(0.0625))
+
+
+def byte_order_mark(x, y):
+    return (0.75, 0.5, 0.25)
+
+
 CASES = [
     ("conditionals", conditionals, RECTANGLE_POINTS),
     ("ifdef", ifdef, RECTANGLE_POINTS),
@@ -272,6 +339,14 @@ CASES = [
     ("min_precision", min_precision, RECTANGLE_POINTS),
     ("backslash_newline", backslash_newline, RECTANGLE_POINTS),
     ("static_from_uniform", static_from_uniform, RECTANGLE_POINTS),
+    ("int_remainder", remainders, RECTANGLE_POINTS),
+    ("int_remainder_vertex", remainders, RECTANGLE_POINTS),
+    ("colour_without_alpha", colour_without_alpha, RECTANGLE_POINTS),
+    ("matrix_row_swizzles", matrix_row_swizzles, RECTANGLE_POINTS),
+    ("both_sides_evaluated", both_sides_evaluated, RECTANGLE_POINTS),
+    ("array_initialisers", array_initialisers, RECTANGLE_POINTS),
+    ("scope_and_pragmas", scope_and_pragmas, RECTANGLE_POINTS),
+    ("byte_order_mark", byte_order_mark, RECTANGLE_POINTS),
 ]
 
 

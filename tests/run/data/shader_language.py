@@ -158,6 +158,28 @@ def colour_outputs(x, y):
     return {30: (0.25, 0, 0), 80: (0, 0.5, 0), 130: (0, 0, 0.75)}[x]
 
 
+def bool_uniforms(x, y):
+    # Every writer sets its bool; `both` and `shared` reach both stages'
+    # copies: the vertex colour carries (0.25, 0.5 * 0.25).
+    shared = np.array([0.25, 0.5, 0.75, 1], dtype=f32)
+    col = (f32(0.25), shared[1] * f32(0.25))
+    return (f32(0.5) + f32(0.25), f32(0.5) + f32(0.25) + shared[3] * f32(0.125), f32(0.5) + col[0] + col[1])
+
+
+EMPTY = np.array([0, 0, 0, 1], dtype=f32)  # what a stage without a texture reads
+
+
+def samplers_s8_s15(x, y):
+    h = SURF[y - 20, x - 20]
+    e = EMPTY * 7
+    return (h[0] * f32(0.5) + e[0], h[2] * f32(0.5) + e[1], e[3] / f32(14) + e[2])
+
+
+def empty_stages(x, y):
+    a = b = c = EMPTY
+    return (a[0] + b[0] + c[0] + f32(0.25), (a[3] + b[3] + c[3]) / f32(6), a[1] + b[2] + c[1])
+
+
 CASES = [
     ("tex1D", tex1d, QUAD_POINTS),
     ("tex3D_texCUBE", tex3d_cube, QUAD_POINTS),
@@ -172,6 +194,9 @@ CASES = [
     ("VFACE_culled", vface_culled, A_POINTS + B_POINTS),
     ("PSIZE", psize, PSIZE_POINTS),
     ("colour_outputs", colour_outputs, MRT_POINTS),
+    ("bool_uniforms", bool_uniforms, QUAD_POINTS),
+    ("samplers_s8_s15", samplers_s8_s15, QUAD_POINTS),
+    ("empty_stages", empty_stages, A_POINTS + B_POINTS),
 ]
 
 

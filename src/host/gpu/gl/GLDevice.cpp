@@ -227,7 +227,7 @@ GLDevice::~GLDevice() {
         gl_.glDeleteFramebuffers(1, &drawFbo_);
         gl_.glDeleteFramebuffers(1, &readFbo_);
         gl_.glDeleteSamplers(kMaxSamplers, samplers_.data());
-        gl_.glDeleteTextures(1, &whiteTexture_);
+        gl_.glDeleteTextures(1, &emptyTexture_);
     }
     SDL_GL_DeleteContext(context_);
 }
@@ -277,15 +277,16 @@ bool GLDevice::Initialise(std::string* error) {
     gl_.glGenFramebuffers(1, &readFbo_);
     gl_.glGenSamplers(kMaxSamplers, samplers_.data());
 
-    // Stages without a texture sample opaque white.
-    const uint32_t white = 0xFFFFFFFFu;
-    gl_.glGenTextures(1, &whiteTexture_);
-    BindScratchTexture(whiteTexture_);
-    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    // Stages without a texture read (0, 0, 0, 1) in shaders; the
+    // fixed-function program reads white instead (ProgramKey::textured).
+    const uint32_t empty = 0xFF000000u;
+    gl_.glGenTextures(1, &emptyTexture_);
+    BindScratchTexture(emptyTexture_);
+    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &empty);
     gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     for (uint32_t stage = 0; stage < kMaxSamplers; ++stage) {
         gl_.glActiveTexture(GL_TEXTURE0 + stage);
-        gl_.glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+        gl_.glBindTexture(GL_TEXTURE_2D, emptyTexture_);
         gl_.glBindSampler(stage, samplers_[stage]);
     }
 
@@ -864,6 +865,7 @@ Program* GLDevice::ChooseProgram() {
     key.alphaOp = op(stage[uint32_t(TextureStageState::AlphaOp)]);
     key.alphaArg1 = arg(stage[uint32_t(TextureStageState::AlphaArg1)]);
     key.alphaArg2 = arg(stage[uint32_t(TextureStageState::AlphaArg2)]);
+    key.textured = textures_[0] != nullptr;
     return programs_->Get(key);
 }
 
@@ -1148,7 +1150,7 @@ DeviceResult GLDevice::SetTexture(uint32_t stage, Texture* texture) {
     if (gl && !gl->Name()) return kErrInvalidCall;  // system-memory textures cannot be drawn
     ReplaceReference(textures_[stage], gl);
     gl_.glActiveTexture(GL_TEXTURE0 + stage);
-    gl_.glBindTexture(GL_TEXTURE_2D, gl ? gl->Name() : whiteTexture_);
+    gl_.glBindTexture(GL_TEXTURE_2D, gl ? gl->Name() : emptyTexture_);
     return kOk;
 }
 

@@ -375,7 +375,7 @@ private:
     uint32_t samplerDirty_ = 0;  // bit per stage
     std::array<GLuint, kMaxSamplers> samplers_{};
     std::array<GLTexture*, kMaxSamplers> textures_{};
-    GLuint whiteTexture_ = 0;
+    GLuint emptyTexture_ = 0;  // bound where a stage has no texture: (0, 0, 0, 1)
     Matrix view_, projection_, world_;
     Matrix wvp_, worldView_;
     Viewport viewport_;

@@ -170,7 +170,11 @@ bool Passes(int func, float value, float reference) {
 void main() {
     // The stage operations are constants of the program, so only the
     // chosen arithmetic remains after compiling.
+#if TEXTURED
     vec4 texel = texture(u_texture, v_texcoord);
+#else
+    vec4 texel = vec4(1.0);
+#endif
     vec3 rgb = Operate(COLOR_OP, Argument(COLOR_ARG1, texel), Argument(COLOR_ARG2, texel)).rgb;
     float alpha = Operate(ALPHA_OP, Argument(ALPHA_ARG1, texel), Argument(ALPHA_ARG2, texel)).a;
 #if ALPHA_TEST
@@ -205,6 +209,7 @@ std::string Prelude(const ProgramKey& key) {
     define("ALPHA_OP", key.alphaOp);
     define("ALPHA_ARG1", key.alphaArg1);
     define("ALPHA_ARG2", key.alphaArg2);
+    define("TEXTURED", key.textured);
     text += key.flat ? "#define COLOR_QUALIFIER flat\n" : "#define COLOR_QUALIFIER\n";
     return text;
 }
@@ -217,7 +222,7 @@ uint32_t ProgramKey::Bits() const {
            uint32_t(flat) << 8 | uint32_t(alphaTest) << 9 | uint32_t(colorOp & 7) << 10 |
            uint32_t(colorArg1 & 3) << 13 | uint32_t(colorArg2 & 3) << 15 |
            uint32_t(alphaOp & 7) << 17 | uint32_t(alphaArg1 & 3) << 20 |
-           uint32_t(alphaArg2 & 3) << 22;
+           uint32_t(alphaArg2 & 3) << 22 | uint32_t(textured) << 24;
 }
 
 ProgramCache::~ProgramCache() {

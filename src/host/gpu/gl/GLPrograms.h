@@ -26,6 +26,7 @@ struct ProgramKey {
     // Stage-0 operations and arguments (TextureOp 1..7, TextureArg 0..3).
     uint8_t colorOp = 4, colorArg1 = 2, colorArg2 = 1;
     uint8_t alphaOp = 2, alphaArg1 = 2, alphaArg2 = 1;
+    bool textured = false;  // stage 0 has a texture; without one it reads white
 
     uint32_t Bits() const;
 };

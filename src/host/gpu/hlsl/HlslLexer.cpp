@@ -273,6 +273,8 @@ public:
 
     void Run() {
         bool lineStart = true;
+        // A UTF-8 byte-order mark before the text is no part of it.
+        if (s_.Peek() == '\xEF' && s_.Peek(1) == '\xBB' && s_.Peek(2) == '\xBF') s_.i += 3;
         while (!s_.AtEnd()) {
             const char c = s_.Peek();
             if (c == '\n') {
@@ -510,7 +512,9 @@ private:
 
     void Pragma(Scanner& d) {
         d.SkipSpace();
-        if (d.Identifier() != "pack_matrix") return;  // other pragmas are ignored, as the compiler does
+        const std::string name = d.Identifier();
+        if (name == "warning") return Warning(d);
+        if (name != "pack_matrix") return;  // other pragmas are ignored, as the compiler does
         const std::vector<Token> args = d.Rest();
         if (args.size() != 3 || !IsPunctuation(args[0], "(") || !IsPunctuation(args[2], ")") ||
             (args[1].text != "row_major" && args[1].text != "column_major"))
@@ -518,12 +522,40 @@ private:
         rowMajor_ = args[1].text == "row_major";
     }
 
+    // #pragma warning(disable : 3206 ...; default : ...), push and pop: of
+    // the warnings, only the implicit truncation of a vector (3206) is one
+    // the translator would refuse, so only its silencing is kept. Other
+    // forms are ignored, as the compiler ignores what it does not know.
+    void Warning(Scanner& d) {
+        const std::vector<Token> args = d.Rest();
+        if (args.size() < 3 || !IsPunctuation(args.front(), "(") || !IsPunctuation(args.back(), ")")) return;
+        std::string action;
+        for (size_t k = 1; k + 1 < args.size(); ++k) {
+            const Token& t = args[k];
+            if (t.kind == Token::Identifier && (k == 1 || IsPunctuation(args[k - 1], ";"))) {
+                action = t.text;
+                if (action == "push" && truncationStack_.size() < size_t(kMaxConditionNesting))
+                    truncationStack_.push_back(truncationSilenced_);
+                if (action == "pop" && !truncationStack_.empty()) {
+                    truncationSilenced_ = truncationStack_.back();
+                    truncationStack_.pop_back();
+                }
+            } else if (t.kind == Token::Number && t.text == "3206") {
+                if (action == "disable") truncationSilenced_ = true;
+                else if (action == "default" || action == "error" || action == "once") truncationSilenced_ = false;
+            }
+        }
+    }
+
     // Replaces the macros of the text read since the last directive.
     void Flush() {
         const size_t from = out_->size();
         Expand(pending_, out_, 0);
         pending_.clear();
-        for (size_t k = from; k < out_->size(); ++k) (*out_)[k].rowMajorPacking = rowMajor_;
+        for (size_t k = from; k < out_->size(); ++k) {
+            (*out_)[k].rowMajorPacking = rowMajor_;
+            (*out_)[k].truncationSilenced = truncationSilenced_;
+        }
     }
 
     // Replaces macros in `input` until none is left to replace, appending the
@@ -681,6 +713,8 @@ private:
     std::unordered_set<std::string> active_;
     std::vector<Condition> conditions_;
     bool rowMajor_ = false;
+    bool truncationSilenced_ = false;
+    std::vector<bool> truncationStack_;
     size_t steps_ = 0;
 };
 

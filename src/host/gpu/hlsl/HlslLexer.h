@@ -1,7 +1,8 @@
 // Tokens of the HLSL subset after preprocessing: conditional sections
 // chosen, object-like and function-like #define names replaced (`#x` in a
 // macro making a string), lines renumbered by #line, and each token marked
-// with the matrix packing `#pragma pack_matrix` set where it stands.
+// with the matrix packing `#pragma pack_matrix` set where it stands and
+// whether `#pragma warning` silenced the implicit truncation of vectors.
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@ struct Token {
     std::string text;
     int line = 0;
     bool rowMajorPacking = false;  // matrices declared here default to row_major
+    bool truncationSilenced = false;  // #pragma warning(disable : 3206) holds here
 };
 
 // False with a message naming the line for input outside the subset

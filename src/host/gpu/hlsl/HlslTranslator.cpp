@@ -92,8 +92,10 @@ struct Expr {
     Type matrixType{};
     std::vector<std::pair<int, int>> cells{};
     // A row of a matrix picked by m[i]: the row's index, when it may be
-    // assigned (matrix and matrixType name the matrix).
+    // assigned (matrix and matrixType name the matrix), and the columns a
+    // swizzle of the row picks (none: the whole row).
     std::string row{};
+    std::vector<int> rowColumns{};
 };
 
 struct Symbol {
@@ -179,6 +181,12 @@ bool kv_isinf(float x) { return (floatBitsToInt(x) & 2147483647) == 2139095040; 
 bvec2 kv_isinf(vec2 x) { return bvec2(kv_isinf(x.x), kv_isinf(x.y)); }
 bvec3 kv_isinf(vec3 x) { return bvec3(kv_isinf(x.x), kv_isinf(x.y), kv_isinf(x.z)); }
 bvec4 kv_isinf(vec4 x) { return bvec4(kv_isinf(x.x), kv_isinf(x.y), kv_isinf(x.z), kv_isinf(x.w)); }
+int kv_imod(int a, int b) { int r = abs(a) % abs(b); return a < 0 ? -r : r; }
+ivec2 kv_imod(ivec2 a, ivec2 b) { return ivec2(kv_imod(a.x, b.x), kv_imod(a.y, b.y)); }
+ivec3 kv_imod(ivec3 a, ivec3 b) { return ivec3(kv_imod(a.x, b.x), kv_imod(a.y, b.y), kv_imod(a.z, b.z)); }
+ivec4 kv_imod(ivec4 a, ivec4 b) { return ivec4(kv_imod(a.x, b.x), kv_imod(a.y, b.y), kv_imod(a.z, b.z), kv_imod(a.w, b.w)); }
+bool kv_and(bool a, bool b) { return a && b; }
+bool kv_or(bool a, bool b) { return a || b; }
 bvec2 kv_and(bvec2 a, bvec2 b) { return bvec2(a.x && b.x, a.y && b.y); }
 bvec3 kv_and(bvec3 a, bvec3 b) { return bvec3(a.x && b.x, a.y && b.y, a.z && b.z); }
 bvec4 kv_and(bvec4 a, bvec4 b) { return bvec4(a.x && b.x, a.y && b.y, a.z && b.z, a.w && b.w); }
@@ -203,6 +211,10 @@ bool kv_AlphaPasses(float alpha) {
     if (f == 7) return value >= kv_alphaRef;
     return true;
 }
+vec4 kv_colour(float v) { return vec4(v, 0.0, 0.0, 1.0); }
+vec4 kv_colour(vec2 v) { return vec4(v, 0.0, 1.0); }
+vec4 kv_colour(vec3 v) { return vec4(v, 1.0); }
+vec4 kv_colour(vec4 v) { return v; }
 void kv_clip(float v) { if (v < 0.0) discard; }
 void kv_clip(vec2 v) { if (any(lessThan(v, vec2(0.0)))) discard; }
 void kv_clip(vec3 v) { if (any(lessThan(v, vec3(0.0)))) discard; }
@@ -450,15 +462,23 @@ private:
             }
             return target + "(" + e.code + ")";
         }
+        // The compiler warns of a truncation, which fails the shader
+        // unless #pragma warning silenced it.
+        const bool truncates = explicitCast || Cur().truncationSilenced;
         if (to.Scalar()) {
-            if (!explicitCast) Fail("implicit truncation of vector type");
+            if (!truncates) Fail("implicit truncation of vector type");
             return target + "((" + e.code + ")" + (from.matrix ? "[0].x" : ".x") + ")";
         }
+        // A cast between a vector and a matrix takes the elements row by row.
+        if (explicitCast && from.Vector() && to.matrix && to.rows * to.cols == from.cols)
+            return "transpose(" + GlslType(MatrixOf(to.cols, to.rows)) + "(" + Convert(e, from.WithBase(kFloat)) + "))";
+        if (explicitCast && from.matrix && to.Vector() && to.cols <= from.rows * from.cols)
+            return target + "(transpose(" + e.code + "))";
         if (from.matrix != to.matrix)
             Fail("cannot convert from '" + TypeText(from) + "' to '" + TypeText(to) + "'");
         if (to.rows > from.rows || to.cols > from.cols)
             Fail("cannot convert from '" + TypeText(from) + "' to '" + TypeText(to) + "'");
-        if ((to.rows < from.rows || to.cols < from.cols) && !explicitCast) Fail("implicit truncation of vector type");
+        if ((to.rows < from.rows || to.cols < from.cols) && !truncates) Fail("implicit truncation of vector type");
         return target + "(" + e.code + ")";
     }
     Expr Converted(const Expr& e, const Type& to) { return {Convert(e, to), to}; }
@@ -470,7 +490,14 @@ private:
         Base base = std::max(Wider(a.base, b.base), least);
         if (a.Scalar()) return b.WithBase(base);
         if (b.Scalar()) return a.WithBase(base);
-        if (a.matrix != b.matrix || a.rows != b.rows || a.cols != b.cols) Fail("implicit truncation of vector type");
+        if (a.matrix != b.matrix || a.rows != b.rows || a.cols != b.cols) {
+            // Silenced, the wider operand is cut to the narrower's size.
+            if (a.matrix != b.matrix || !Cur().truncationSilenced) Fail("implicit truncation of vector type");
+            Type t = a.WithBase(base);
+            t.rows = std::min(a.rows, b.rows);
+            t.cols = std::min(a.cols, b.cols);
+            return t;
+        }
         return a.WithBase(base);
     }
 
@@ -491,6 +518,7 @@ private:
         for (const char* op : kOps) {
             if (!Is(op)) continue;
             ++pos_;
+            ++effects_;
             if (!left.cells.empty()) return AssignCells(left, op, Assignment());
             if (!left.row.empty()) return AssignRow(left, op, Assignment());
             if (!left.lvalue) Fail("the left side of '" + std::string(op) + "' cannot be assigned");
@@ -511,6 +539,8 @@ private:
                 return {"(" + left.code + " = " + Convert(combined, left.type) + ")", left.type};
             }
             std::string value = Convert(right, target);
+            if (o == "%=" && left.type.base == kInt)
+                return {"(" + left.code + " = kv_imod(" + left.code + ", " + Convert(right, left.type) + "))", left.type};
             if (o == "%=" && left.type.base == kFloat)
                 return {"(" + left.code + " = " + ColumnCall("kv_fmod", left.type, {left.code, Convert(right, left.type)}) +
                             ")",
@@ -525,6 +555,7 @@ private:
     Expr Ternary() {
         Expr c = Binary(0);
         if (!Accept("?")) return c;
+        const int effects = effects_;
         Expr a = Assignment();
         Expect(":");
         Expr b = Assignment();
@@ -534,6 +565,14 @@ private:
                 return {"(" + Convert(c, ScalarOf(kBool)) + " ? " + a.code + " : " + b.code + ")", a.type};
             }
             Type t = Common(a.type, b.type, kBool);
+            // Both sides are evaluated, as the compiler does: when either
+            // has an effect, they are arguments of a helper that picks one.
+            if (effects_ != effects && !t.array) {
+                const std::string type = GlslType(t), name = "kv_select_" + type;
+                if (helperNames_.insert(name).second)
+                    helpers_ += type + " " + name + "(bool c, " + type + " a, " + type + " b) { return c ? a : b; }\n";
+                return {name + "(" + Convert(c, ScalarOf(kBool)) + ", " + Convert(a, t) + ", " + Convert(b, t) + ")", t};
+            }
             return {"(" + Convert(c, ScalarOf(kBool)) + " ? " + Convert(a, t) + " : " + Convert(b, t) + ")", t};
         }
         Type t = Common(Common(a.type, b.type, kFloat), c.type, kFloat);
@@ -553,15 +592,20 @@ private:
             int level = BinaryLevel(op);
             if (level < 0 || level < minLevel) return left;
             ++pos_;
+            const int effects = effects_;
             Expr right = Binary(level + 1);
-            left = Combine(op, left, right);
+            left = Combine(op, left, right, effects_ != effects);
         }
     }
 
-    Expr Combine(const std::string& op, const Expr& a, const Expr& b) {
+    // `rightEffects`: the right operand has an effect, which happens
+    // whatever the left one gives (the language evaluates both).
+    Expr Combine(const std::string& op, const Expr& a, const Expr& b, bool rightEffects = false) {
         if (op == "&&" || op == "||") {
             if (a.type.Scalar() && b.type.Scalar()) {
                 Type t = ScalarOf(kBool);
+                if (rightEffects)
+                    return {std::string(op == "&&" ? "kv_and(" : "kv_or(") + Convert(a, t) + ", " + Convert(b, t) + ")", t};
                 return {"(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")", t};
             }
             // On vectors both sides are read, and each component combined.
@@ -599,6 +643,9 @@ private:
         }
         Type t = Common(a.type, b.type, kInt);
         if (op == "%" && t.base == kFloat) return {ColumnCall("kv_fmod", t, {Convert(a, t), Convert(b, t)}), t};
+        // GLSL leaves % of negative integers open; the remainder takes the
+        // dividend's sign.
+        if (op == "%") return {"kv_imod(" + Convert(a, t) + ", " + Convert(b, t) + ")", t};
         // A scalar stays a scalar of the common base; GLSL spreads it.
         std::string x = Convert(a, a.type.Scalar() ? ScalarOf(t.base) : t);
         std::string y = Convert(b, b.type.Scalar() ? ScalarOf(t.base) : t);
@@ -634,6 +681,7 @@ private:
             Expr e = Unary();
             if (!e.lvalue) Fail("'" + op + "' needs a variable");
             if (!e.type.Numeric() || e.type.base == kBool) Fail("'" + op + "' needs a number");
+            ++effects_;
             return {"(" + op + e.code + ")", e.type};
         }
         if (Is("(")) {
@@ -704,7 +752,7 @@ private:
                         row.row = i;
                     }
                     e = row;
-                } else if (e.type.Vector() && !e.row.empty()) {
+                } else if (e.type.Vector() && !e.row.empty() && e.rowColumns.empty()) {
                     e = {e.matrix + "[" + i + "][" + e.row + "]", ScalarOf(kFloat), true};
                 } else if (e.type.Vector()) {
                     e = {e.code + "[" + i + "]", ScalarOf(e.type.base), e.lvalue};
@@ -715,6 +763,7 @@ private:
                 std::string op = t_[pos_++].text;
                 if (!e.lvalue) Fail("'" + op + "' needs a variable");
                 if (!e.type.Numeric() || e.type.base == kBool) Fail("'" + op + "' needs a number");
+                ++effects_;
                 e = {"(" + e.code + op + ")", e.type};
             } else {
                 return e;
@@ -773,6 +822,20 @@ private:
         if (e.type.Scalar()) {
             if (normal.size() == 1) return {e.code, t, e.lvalue};
             return {GlslType(t) + "(" + e.code + ")", t};
+        }
+        if (!e.row.empty() && e.rowColumns.empty() && !repeats) {
+            // Elements of a row of a matrix: one is a variable of its own,
+            // several are written by AssignRow.
+            std::vector<int> columns;
+            for (char c : normal) columns.push_back(int(std::strchr("xyzw", c) - "xyzw"));
+            if (columns.size() == 1)
+                return {e.matrix + "[" + std::to_string(columns[0]) + "][" + e.row + "]", t, true};
+            Expr picked{e.code + "." + normal, t};
+            picked.matrix = e.matrix;
+            picked.matrixType = e.matrixType;
+            picked.row = e.row;
+            picked.rowColumns = columns;
+            return picked;
         }
         return {e.code + "." + normal, t, e.lvalue && !repeats};
     }
@@ -844,16 +907,23 @@ private:
         return {name + "(" + left.matrix + ", " + GlslType(left.type) + "(" + value + "))", left.type};
     }
 
-    // Assigning to a row of a matrix (m[i]): a helper for that matrix type
-    // writes the row's elements and gives the value written.
+    // Assigning to a row of a matrix (m[i]) or to elements of one (m[i].zy):
+    // a helper for that matrix type and choice of elements writes them and
+    // gives the value written.
     Expr AssignRow(const Expr& left, const std::string& op, const Expr& right) {
         const std::string value = WrittenValue(left, op, right, "a matrix row");
         const std::string vector = GlslType(left.type), matrix = GlslType(left.matrixType);
-        const std::string name = "kv_setrow_" + matrix;
+        std::vector<int> columns = left.rowColumns;
+        std::string name = "kv_setrow_" + matrix;
+        if (!columns.empty()) {
+            name += "_";
+            for (int c : columns) name += std::to_string(c);
+        }
+        for (int c = int(columns.size()); c < left.matrixType.cols && left.rowColumns.empty(); ++c) columns.push_back(c);
         if (helperNames_.insert(name).second) {
             std::string text = vector + " " + name + "(inout " + matrix + " m, int i, " + vector + " v) {";
-            for (int c = 0; c < left.matrixType.cols; ++c)
-                text += " m[" + std::to_string(c) + "][i] = v[" + std::to_string(c) + "];";
+            for (size_t k = 0; k < columns.size(); ++k)
+                text += " m[" + std::to_string(columns[k]) + "][i] = v[" + std::to_string(k) + "];";
             helpers_ += text + " return v; }\n";
         }
         return {name + "(" + left.matrix + ", " + left.row + ", " + vector + "(" + value + "))", left.type};
@@ -875,7 +945,7 @@ private:
         for (int c = 0; c < t.cols; ++c) {
             std::string code = column;
             for (size_t k = 0; k < args; ++k) {
-                const std::string mark = "@" + std::to_string(k);
+                const std::string mark = '@' + std::to_string(k);
                 const std::string columnOf = std::string(1, char('a' + k)) + "[" + std::to_string(c) + "]";
                 for (size_t at; (at = code.find(mark)) != std::string::npos;) code.replace(at, mark.size(), columnOf);
             }
@@ -1173,6 +1243,7 @@ private:
             return {"kv_lit(" + Convert(args[0], f) + ", " + Convert(args[1], f) + ", " + Convert(args[2], f) + ")",
                     VectorOf(kFloat, 4)};
         }
+        if (name == "modf" || name == "frexp" || name == "sincos") ++effects_;
         if (name == "modf" || name == "frexp") {
             count(2);
             Type t = floatOf(args[0]);
@@ -1306,6 +1377,9 @@ private:
             for (const Expr& a : args) list.push_back(Convert(a, t));
             return {ColumnCall(c.glsl, t, list), t};
         }
+        for (const Function& f : functions_)
+            if (f.name == name)
+                Fail("'" + name + "': no matching " + std::to_string(args.size()) + " parameter function");
         Fail("unknown function '" + name + "'");
     }
 
@@ -1352,6 +1426,7 @@ private:
         if (function_ == &f) Fail("recursive call to '" + f.name + "': recursion is not allowed");
         (function_ ? function_->callees : staticCallees_).insert(index);
         ++variableReads_;
+        ++effects_;
         std::string list;
         for (size_t k = 0; k < args.size(); ++k) {
             const Param& p = f.params[k];
@@ -1387,6 +1462,26 @@ private:
         type->array = n;
     }
 
+    // A variable's array size, which `[]` leaves to the braced list of
+    // initial values after it.
+    void VariableArray(Type* type, const std::string& name) {
+        if (!(Is("[") && Ahead(1).text == "]")) return ApplyArray(type);
+        if (type->array) Fail("arrays of arrays are not supported");
+        pos_ += 2;
+        if (!Is("=") || Ahead(1).text != "{") Fail("array '" + name + "' needs a size or a braced list of values");
+        // The list is read ahead for its values, then again as the initialiser.
+        const size_t saved = pos_;
+        pos_ += 2;
+        Flat flat;
+        FlatValues(&flat.values);
+        pos_ = saved;
+        uint64_t total = 0;
+        for (const Expr& v : flat.values) total += ScalarCount(v.type);
+        const uint64_t each = ScalarCount(type->Element());
+        if (each == 0 || total == 0 || total % each || total / each > 4096) Fail("wrong number of initial values");
+        type->array = int(total / each);
+    }
+
     // A size is an integer constant expression: numbers and integer
     // constants (static const int) with the operators.
     int ArraySize() {
@@ -1413,21 +1508,8 @@ private:
     std::string Initialiser(const Type& type) {
         Nested nested(this);
         if (!Accept("{")) return Convert(Assignment(), type);
-        if (type.base == kStruct && !type.array) return StructInitialiser(type);
-        std::vector<std::string> items;
+        if (type.base == kStruct || type.array) return FlatInitialiser(type);
         std::vector<Expr> values;
-        if (type.array) {
-            Type element = type.Element();
-            do {
-                if (Is("}")) break;
-                items.push_back(Initialiser(element));
-            } while (Accept(","));
-            Expect("}");
-            if (int(items.size()) != type.array) Fail("wrong number of initial values");
-            std::string list;
-            for (const std::string& s : items) list += (list.empty() ? "" : ", ") + s;
-            return GlslType(element) + "[" + std::to_string(type.array) + "](" + list + ")";
-        }
         do {
             if (Is("}")) break;
             values.push_back(Assignment());
@@ -1436,26 +1518,49 @@ private:
         return Construct(type, values).code;
     }
 
-    // A braced list for a struct: its values are taken apart into their
-    // numbers, which fill the members in order.
-    std::string StructInitialiser(const Type& type) {
-        std::vector<Expr> numbers;
-        FlatValues(&numbers);
-        size_t next = 0;
-        std::string code = Assemble(type, numbers, &next);
-        if (next != numbers.size()) Fail("wrong number of initial values");
+    // The values of a braced list, nested lists flattened, and how far
+    // Assemble has taken them: a value is taken whole where it has the
+    // shape wanted, else number by number.
+    struct Flat {
+        std::vector<Expr> values;
+        size_t next = 0;           // the value the numbers come from next
+        std::vector<Expr> numbers;  // of the value being taken apart
+        size_t number = 0;
+    };
+
+    // A braced list for a struct or an array: its values fill the members
+    // and elements in order, however the list nests them.
+    std::string FlatInitialiser(const Type& type) {
+        Flat flat;
+        FlatValues(&flat.values);
+        std::string code = Assemble(type, &flat);
+        if (flat.next != flat.values.size() || !flat.numbers.empty()) Fail("wrong number of initial values");
         return code;
     }
 
     // The values of a braced list (after its '{'), nested lists flattened.
-    void FlatValues(std::vector<Expr>* numbers) {
+    void FlatValues(std::vector<Expr>* values) {
         Nested nested(this);
         do {
             if (Is("}")) break;
-            if (Accept("{")) FlatValues(numbers);
-            else Numbers(Assignment(), numbers);
+            if (Accept("{")) FlatValues(values);
+            else values->push_back(Assignment());
         } while (Accept(","));
         Expect("}");
+    }
+
+    // The numbers a value of type t holds, at most kMaxCount (nested arrays
+    // of structs could hold more than 64 bits count).
+    static constexpr uint64_t kMaxCount = uint64_t(1) << 32;
+    uint64_t ScalarCount(const Type& t) const {
+        uint64_t count = 0;
+        if (t.base == kStruct)
+            for (const Field& f : structs_[size_t(t.structId)].fields) count += ScalarCount(f.type);
+        else if (t.Element().Numeric())
+            count = uint64_t(t.rows) * t.cols;
+        else
+            Fail("an initial value of type '" + TypeText(t) + "'");
+        return std::min(count * uint64_t(std::max(t.array, 1)), kMaxCount);
     }
 
     // A value's numbers in order: a matrix's row by row.
@@ -1478,30 +1583,48 @@ private:
         }
     }
 
-    // A value of type t made of numbers from *next on.
-    std::string Assemble(const Type& t, const std::vector<Expr>& numbers, size_t* next) {
+    // A value of type t made of the flat values from where *flat stands.
+    std::string Assemble(const Type& t, Flat* flat) {
         Nested nested(this);
+        if (flat->numbers.empty() && flat->next < flat->values.size()) {
+            const Expr& whole = flat->values[flat->next];
+            const bool sameShape = t.base == kStruct ? whole.type == t
+                                                     : t.Numeric() && whole.type.Numeric() &&
+                                                           whole.type.matrix == t.matrix &&
+                                                           whole.type.rows == t.rows && whole.type.cols == t.cols;
+            if (sameShape) {
+                ++flat->next;
+                return t.base == kStruct ? whole.code : Convert(whole, t);
+            }
+        }
         if (t.array) {
             std::string list;
-            for (int k = 0; k < t.array; ++k) list += (k ? ", " : "") + Assemble(t.Element(), numbers, next);
+            for (int k = 0; k < t.array; ++k) list += (k ? ", " : "") + Assemble(t.Element(), flat);
             return GlslType(t.Element()) + "[" + std::to_string(t.array) + "](" + list + ")";
         }
         if (t.base == kStruct) {
             std::string list;
             for (const Field& f : structs_[size_t(t.structId)].fields)
-                list += (list.empty() ? "" : ", ") + Assemble(f.type, numbers, next);
+                list += (list.empty() ? "" : ", ") + Assemble(f.type, flat);
             return GlslType(t) + "(" + list + ")";
         }
         if (!t.Numeric()) Fail("'" + TypeText(t) + "' cannot be initialised from a list");
-        const size_t wanted = size_t(t.rows) * t.cols;
-        if (numbers.size() - *next < wanted) Fail("wrong number of initial values");
         std::vector<Expr> parts;
-        for (size_t k = 0; k < wanted; ++k) parts.push_back(Converted(numbers[(*next)++], ScalarOf(t.base)));
+        for (int k = 0; k < t.rows * t.cols; ++k) {
+            if (flat->numbers.empty()) {
+                if (flat->next == flat->values.size()) Fail("wrong number of initial values");
+                Numbers(flat->values[flat->next++], &flat->numbers);
+                flat->number = 0;
+            }
+            parts.push_back(Converted(flat->numbers[flat->number++], ScalarOf(t.base)));
+            if (flat->number == flat->numbers.size()) flat->numbers.clear();
+        }
         return Construct(t, parts).code;
     }
 
     void TopLevel() {
         if (Accept(";")) return;
+        MarkLine();
         if (Accept("struct")) {
             StructDeclaration();
             return;
@@ -1525,7 +1648,7 @@ private:
         // uniforms unless static.
         for (;;) {
             Type t = type;
-            ApplyArray(&t);
+            VariableArray(&t, name);
             // A static sampler is still a sampler of the device.
             bool constantValue = (isStatic || (isConst && Is("="))) && t.base != kSampler;
             if (t.base == kTexture) {
@@ -1963,8 +2086,12 @@ private:
         return Convert(c, ScalarOf(kBool));
     }
 
+    // The device compiler's messages name the source's lines.
+    void MarkLine() { body_ += "\n#line " + std::to_string(Cur().line) + "\n"; }
+
     bool Statement() {
         Nested nested(this);
+        MarkLine();
         std::string attribute;
         const bool switchOnly = SkipAttributes(&attribute);
         if (switchOnly && !Is("switch")) Fail("'[" + attribute + "]' applies to 'switch' only");
@@ -1992,30 +2119,27 @@ private:
             return returns;
         }
         if (Accept("for")) {
+            // Variables declared in the first clause belong to the
+            // enclosing block and outlive the loop, as the compiler's old
+            // scope rule has it; so they are declared before the loop.
             Expect("(");
-            scopes_.emplace_back();
-            std::string saved;
-            saved.swap(body_);
+            std::string init;
             if (!Accept(";")) {
                 if (IsDeclarationAhead()) {
                     inForInit_ = true;
                     LocalDeclaration();
                     inForInit_ = false;
                 } else {
-                    body_ += Expression().code;
+                    init = Expression().code;
                     Expect(";");
                 }
             }
-            std::string init = body_;
-            body_ = std::move(saved);
-            while (!init.empty() && (init.back() == '\n' || init.back() == ';')) init.pop_back();
             std::string cond = Is(";") ? "" : Convert(Expression(), ScalarOf(kBool));
             Expect(";");
             std::string step = Is(")") ? "" : Expression().code;
             Expect(")");
             body_ += "for (" + init + "; " + cond + "; " + step + ") ";
             SubStatement();
-            scopes_.pop_back();
             return cond.empty() || cond == "true";
         }
         if (Accept("return")) {
@@ -2075,6 +2199,7 @@ private:
         bool labelLast = false, anyLabel = false, hasDefault = false, lastReturns = false;
         while (!Accept("}")) {
             if (At(Token::End)) Fail("'}' expected at the end of the source");
+            if (Is("case") || Is("default")) MarkLine();
             if (Accept("case")) {
                 Expr label = Ternary();
                 if (!label.type.Scalar() || label.type.base == kBool) Fail("'case' needs an integer constant");
@@ -2138,14 +2263,21 @@ private:
         do {
             std::string name = Name();
             Type t = type;
-            ApplyArray(&t);
+            VariableArray(&t, name);
             if (isStatic && !isConst) {
                 StaticLocal(t, name);
                 continue;
             }
-            std::string decl = Prefixed(name);
+            // A loop's variable may take the name of one declared before it
+            // in the block: the later one is read from then on.
+            std::string glsl = Prefixed(name);
+            if (inForInit_ && scopes_.back().count(name)) {
+                glsl = "kv_for" + std::to_string(loopRenames_++) + "_" + name;
+                scopes_.back().erase(name);
+            }
+            std::string decl = glsl;
             if (t.array) decl.append("[").append(std::to_string(t.array)).append("]");
-            Symbol symbol{t, Prefixed(name), -1, isConst};
+            Symbol symbol{t, glsl, -1, isConst};
             if (Accept("=")) {
                 bool constant = false;
                 decl += " = " + InitialiserOf(t, &constant, &symbol);
@@ -2217,9 +2349,11 @@ private:
     std::set<int> staticUniforms_;     // uniforms and functions the static values read
     std::set<int> staticCallees_;
     int variableReads_ = 0;            // variables and functions read so far
+    int effects_ = 0;                  // assignments and calls that may write, read so far
     int nesting_ = 0;
     size_t functionStart_ = 0;  // where the function being read starts in body_
-    bool inForInit_ = false;    // body_ holds a for's first clause only
+    bool inForInit_ = false;    // reading the declaration of a for's first clause
+    int loopRenames_ = 0;       // loop variables that took a name already declared
     int staticLocals_ = 0;
     bool writesPointSize_ = false;
 
@@ -2354,7 +2488,7 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         c.elements = uint32_t(std::max(t.array, 1));
         char kind = kindOf(t);
         if (kind == 's') {
-            if (reg + c.registerCount > 8) throw Failure{u.line, "sampler register beyond s7"};
+            if (reg + c.registerCount > kMaxSamplers) throw Failure{u.line, "sampler register beyond s15"};
             c.registerSet = kSetSampler;
             c.parameterClass = kClassObject;
             c.type = SamplerType(t.dim);
@@ -2519,7 +2653,8 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
             const std::string target = semantic == "COLOR0" ? "kv_o_color" : "kv_o_color" + semantic.substr(5);
             if (declared.insert(target).second)
                 *declarations += "layout(location = " + semantic.substr(5) + ") out vec4 " + target + ";\n";
-            after += "    " + target + " = kv_pad(" + v + ");\n";
+            // A colour without alpha is opaque.
+            after += "    " + target + " = kv_colour(" + v + ");\n";
             colourWritten |= semantic == "COLOR0";
             return;
         }

@@ -5,7 +5,7 @@
 // (also written vector<T, N> and matrix<T, R, C>; int matrices are float
 // ones), their arrays, samplers of 1D (a 2D texture a row high), 2D, 3D and
 // cube textures and their arrays indexed by constants (in both stages:
-// sampler sN reads texture stage N), sampler_state blocks and the texture
+// sampler sN, s0 to s15, reads texture stage N), sampler_state blocks and the texture
 // objects they name, structs whose members carry the semantics of every
 // vertex declaration usage and interpolation modifiers, struct uniforms,
 // typedefs, annotations (read and left), row_major and column_major packing
@@ -14,7 +14,10 @@
 // static locals), `main` per stage with uniform parameters, the pixel
 // position VPOS and facing VFACE, colour outputs COLOR0 to COLOR3, a vertex
 // stage's point size PSIZE, switch, matrix members (._m12, ._21), mul,
-// sincos, the texture lookups and the common intrinsics. Anything else
+// sincos, the texture lookups and the common intrinsics, braced initial
+// values however they nest (an array's size may be left to them), casts
+// between vectors and matrices, and loop variables that outlive their loop
+// as the compiler's old scope rule has it. Anything else
 // fails with a message naming the line, as does nesting deeper than the
 // translator follows.
 //
