@@ -32,7 +32,8 @@ void Builtin_CallPadded(TRoutine routine, RValue& result, CInstance* self, CInst
     s_missing = outer;
     if (argc > 0) memcpy(static_cast<void*>(args), block, sizeof(RValue) * (size_t)argc);
     // A routine that stored into a missing argument's place owns what it put there.
-    for (int i = argc; i < BUILTIN_MOST_DECLARED_ARGUMENTS; ++i) FreeRValue(block[i]);
+    for (int i = argc; i < BUILTIN_MOST_DECLARED_ARGUMENTS; ++i)
+        if (!RValue::HoldsNothing(block[i].Kind())) FreeRValue(block[i]);
 }
 
 bool Builtin_IsMissingArgument(const RValue* value) {

@@ -171,3 +171,69 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, BuiltinsWithoutArguments, ::testing::ValuesIn(A
                          });
 
 }  // namespace
+
+namespace {
+
+// Pushes the numbers, the first pushed deepest: what a routine reading past
+// the arguments it was given would find on the interpreter's stack.
+std::string PushBelow(const std::vector<std::string>& numbers) {
+    std::string code;
+    for (const std::string& n : numbers) code += script::Push(n);
+    return code;
+}
+std::string DropBelow(size_t count) {
+    std::string code;
+    for (size_t i = 0; i < count; ++i) code += "popz.v\n";
+    return code;
+}
+
+// A call given fewer arguments than its built-in reads, with values below the
+// call group that a read past it would take: the missing arguments read as
+// undefined instead (0 for a number), so each answer is the one of zeros.
+TEST(ShortBuiltinCalls, MissingArgumentsReadAsUndefinedNotTheStackBelow) {
+    struct Case {
+        const char* tag;
+        std::vector<std::string> stale;  // deepest first
+        std::vector<std::string> given;
+        const char* name;
+        const char* expected;  // what the zeros give; the stale values give another
+    };
+    const Case cases[] = {
+        // (1, 2) in the triangle of three corners at the origin: no.
+        {"pit", {"10", "0", "0", "10", "0", "0"}, {"1", "2"}, "point_in_triangle", "0"},
+        // The rectangle (1, 0)-(0, 0) against a circle of radius 0 at the origin: it
+        // touches it (2); the stale circle of radius 100 at (5, 5) holds it (1).
+        {"ric", {"100", "5", "5", "10", "10", "0"}, {"1"}, "rectangle_in_circle", "2"},
+        // All zeros: a point rectangle and a triangle of no area, apart (0).
+        {"rit", {"10", "0", "0", "10", "0", "0", "2", "2", "1", "1"}, {}, "rectangle_in_triangle", "0"},
+    };
+    std::string code;
+    // instance_create(5): object 0 at (5, 0), not object 2 at (5, 7).
+    code += PushBelow({"2", "7"}) + script::Call("instance_create", {"5"}) + "pop.v.v self made\n" + DropBelow(2);
+    code += PrintLine("created", {script::Call("variable_instance_get", {"self.made", "\"x\""}),
+                                  script::Call("variable_instance_get", {"self.made", "\"y\""}),
+                                  script::Call("instance_number", {"0"}), script::Call("instance_number", {"2"})});
+    for (const Case& c : cases) {
+        code += PushBelow(c.stale) + script::Call(c.name, c.given) + "pop.v.v self answer\n" + DropBelow(c.stale.size());
+        code += PrintLine(c.tag, {"push.v self answer"});
+    }
+    code += script::Do("game_end", {});
+    ImageWriter w;
+    const HeaderRecord header = WriteGameHeader(w);
+    RoomRecord room;
+    room.name = "rmShort";
+    room.instances.push_back({0, 0, 1, 100001});
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(FinishWrittenGame(
+        w, header.bytecodeVersion, {{"oPlain", false}, {"oCaller", false, {{0, 0, code.c_str()}}}, {"oOther", false}},
+        {room}, {}));
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+    EXPECT_EQ(PrintedRows(run.output, "created"), (std::vector<std::vector<std::string>>{{"5", "0", "1", "0"}}))
+        << run.output;
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintedRows(run.output, c.tag), (std::vector<std::vector<std::string>>{{c.expected}}))
+            << c.name << "\n" << run.output;
+}
+
+}  // namespace

@@ -241,7 +241,8 @@ void F_JS_New(RValue& result, CInstance*, CInstance* other, int argc, RValue* ar
         JS_ThrowTypeError("Trying to construct something that isn't a function");
         return;
     }
-    construct(result, reinterpret_cast<CInstance*>(constructor), other, argc - 1, args + 1);
+    Builtin_Call(construct, BUILTIN_MOST_DECLARED_ARGUMENTS, result, reinterpret_cast<CInstance*>(constructor), other,
+                 argc - 1, args + 1);
 }
 
 void F_JS_InstanceOf(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
