@@ -1,5 +1,6 @@
-// Every registered built-in of a version-1 and a version-2 game is called with
-// no arguments by written games run through the (sanitized) program: a
+// Every registered built-in of a version-1 game, and every row only a
+// version-2 game has, is called with no arguments by written games run
+// through the (sanitized) program: a
 // built-in reads an argument it was not given as its neutral value or ends
 // the game with a report, and never reads memory that is not its own, so no
 // run ends with a sanitizer's report and none hangs. The registry is the one
@@ -14,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RunFlags.h"
@@ -30,6 +32,8 @@ namespace {
 struct Entry {
     int index;
     std::string name;
+    TRoutine routine;
+    int argc;
 };
 
 // Left out, each for its reason; none of them declares an argument.
@@ -53,7 +57,10 @@ std::vector<Entry> Registry(uint32_t majorVersion) {
     InitCameraFunctions();
     InitKVLFunctions();
     std::vector<Entry> entries;
-    for (int32_t i = 0; i < g_Functions.count; ++i) entries.push_back({i, g_Functions.entries[i].name});
+    for (int32_t i = 0; i < g_Functions.count; ++i) {
+        const FunctionEntry& e = g_Functions.entries[i];
+        entries.push_back({i, e.name, e.routine, e.argc});
+    }
     Function_Free();
     g_GameHeader.majorVersion = header;
     g_LoadedImage.formatMarker = marker;
@@ -134,29 +141,43 @@ BatchResult Sweep(uint32_t majorVersion, const std::vector<Entry>& entries) {
     return result;
 }
 
-// A game version and one of kParts parts of its registry, each its own test
-// (and its own ctest entry), so the parts run side by side.
-constexpr int kParts = 8;
+// A game version and one of its parts of the registry, each its own test
+// (and its own ctest entry), so the parts run side by side. A run costs
+// seconds on the sanitized build, and each call that ends the game one more.
 struct Part {
     uint32_t majorVersion;
     int part;
+    int parts;
 };
 std::vector<Part> AllParts() {
     std::vector<Part> parts;
-    for (uint32_t version : {1u, 2u})
-        for (int part = 0; part < kParts; ++part) parts.push_back({version, part});
+    constexpr int kVersion1Parts = 6, kVersion2Parts = 1;
+    for (int part = 0; part < kVersion1Parts; ++part) parts.push_back({1, part, kVersion1Parts});
+    for (int part = 0; part < kVersion2Parts; ++part) parts.push_back({2, part, kVersion2Parts});
     return parts;
+}
+
+// The entries a game of that version sweeps: one of each routine and
+// declared count (rows under other names, such as the colour and color
+// spellings, make the same call), and in a version-2 game only the ones a
+// version-1 game does not sweep.
+std::vector<Entry> SweptEntries(uint32_t majorVersion) {
+    std::set<std::pair<TRoutine, int>> calls;
+    for (uint32_t version = 1; version < majorVersion; ++version)
+        for (const Entry& entry : Registry(version)) calls.insert({entry.routine, entry.argc});
+    std::vector<Entry> entries;
+    for (const Entry& entry : Registry(majorVersion))
+        if (!kLeftOut.count(entry.name) && calls.insert({entry.routine, entry.argc}).second) entries.push_back(entry);
+    return entries;
 }
 
 class BuiltinsWithoutArguments : public ::testing::TestWithParam<Part> {};
 
 TEST_P(BuiltinsWithoutArguments, EachCalledWithNoArgumentsReadsOnlyItsOwn) {
     const Part& p = GetParam();
-    std::vector<Entry> entries;
-    for (const Entry& entry : Registry(p.majorVersion))
-        if (!kLeftOut.count(entry.name)) entries.push_back(entry);
-    ASSERT_GT(entries.size(), 1000u);
-    const size_t per = (entries.size() + kParts - 1) / kParts;
+    const std::vector<Entry> entries = SweptEntries(p.majorVersion);
+    ASSERT_GT(entries.size(), p.majorVersion >= 2 ? 100u : 1000u);
+    const size_t per = (entries.size() + size_t(p.parts) - 1) / size_t(p.parts);
     const std::vector<Entry> part(entries.begin() + long(std::min(entries.size(), size_t(p.part) * per)),
                                   entries.begin() + long(std::min(entries.size(), size_t(p.part + 1) * per)));
     const BatchResult result = Sweep(p.majorVersion, part);
