@@ -10,6 +10,8 @@
 namespace {
 
 void ReportWrongKind(const RValue& arg, int index, const char* expecting) {
+    // An argument the call did not give reads as the getter's neutral value.
+    if (Builtin_IsMissingArgument(&arg)) return;
     const char* function = g_BaseHooks.currentFunctionName();
     ZZError("%s argument %d incorrect type (%s) expecting a %s", function ? function : "", index + 1,
             KindName(arg), expecting);

@@ -1,6 +1,7 @@
 // Argument getters: every built-in reads argument `index` of its argument
 // array through these. A wrong kind is reported in the running built-in's
-// name and the getter gives its neutral value.
+// name and the getter gives its neutral value; an argument the call did not
+// give (see Builtin_Call) gives it without a report.
 #pragma once
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/Builtin.h"
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "code/CodeHooks.h"
@@ -136,7 +137,7 @@ RValue* Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, 
         FunctionEntry* entry = &g_Functions.entries[index];
         FunctionEntry* saved = g_Functions.current;
         g_Functions.current = entry;
-        entry->routine(result, self, other, argc, block);
+        Builtin_Call(entry->routine, entry->argc, result, self, other, argc, block);
         g_Functions.current = saved;
     }
     if (HoldsReference(previous.v)) FreeRValue(previous.v);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/Builtin.h"
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/MemoryManager.h"
@@ -314,7 +315,7 @@ RValue* VM_CallBuiltin(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
     {
         StackTraceRecord record(entry->name, -1);
         vm->builtinCallTop = sp + argc;
-        if (entry->routine) entry->routine(result, vm->self, vm->other, argc, sp);
+        if (entry->routine) Builtin_Call(entry->routine, entry->argc, result, vm->self, vm->other, argc, sp);
     }
     if (profiling) g_Profiler.End();
     g_Functions.current = saved;
@@ -504,7 +505,9 @@ RValue* CallRoutineValue(VMExec* vm, RValue* sp, int32_t argc, const RValue& rou
     sp = DropCallee(sp);
     RValue result;
     vm->builtinCallTop = sp + argc;
-    reinterpret_cast<TRoutine>(routine.ptr)(result, reinterpret_cast<CInstance*>(self), vm->other, argc, sp);
+    // The routine's declared count is not at hand: any it may read is covered.
+    Builtin_Call(reinterpret_cast<TRoutine>(routine.ptr), BUILTIN_MOST_DECLARED_ARGUMENTS, result,
+                 reinterpret_cast<CInstance*>(self), vm->other, argc, sp);
     g_pCurrentExec = vm;
     return PlaceResult(sp, argc, result);
 }

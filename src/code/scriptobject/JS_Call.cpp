@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/Builtin.h"
 #include "base/Error.h"
 #include "base/Hashes.h"
 #include "base/Profiler.h"
@@ -126,7 +127,8 @@ int32_t JS_CallResolved(ZZObjectBase* self, RValue& result, const JSCallee& call
     } else if (callee.routine) {
         FreeAndClearRValue(result);
         CInstance* instance = reinterpret_cast<CInstance*>(self);
-        callee.routine(result, instance, instance, argc, args);
+        // The routine's declared count is not at hand: any it may read is covered.
+        Builtin_Call(callee.routine, BUILTIN_MOST_DECLARED_ARGUMENTS, result, instance, instance, argc, args);
     }
     return CallStatus();
 }
@@ -239,7 +241,8 @@ void F_JS_New(RValue& result, CInstance*, CInstance* other, int argc, RValue* ar
         JS_ThrowTypeError("Trying to construct something that isn't a function");
         return;
     }
-    construct(result, reinterpret_cast<CInstance*>(constructor), other, argc - 1, args + 1);
+    Builtin_Call(construct, BUILTIN_MOST_DECLARED_ARGUMENTS, result, reinterpret_cast<CInstance*>(constructor), other,
+                 argc - 1, args + 1);
 }
 
 void F_JS_InstanceOf(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
