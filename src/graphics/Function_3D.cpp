@@ -503,10 +503,6 @@ void F_LightGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
 
 void F_GetLighting(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, g_Light.enabled ? 1 : 0); }
 
-const Row GPU_STATE_ROWS[] = {
-    // Takes (stage, mode) like every other _ext setter.
-};
-
 // ---- 3D mode and render switches ----
 
 void F_D3DStart(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, GR_Set3DMode(true) ? 1 : 0); }

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int32_t GP_FIRST = 32769;  // gp_face1
-constexpr int32_t GP_AXISLH = 32785;
 constexpr int32_t GP_LAST = 32788;   // gp_axisrv
 constexpr int32_t HAT_HORIZONTAL = 32;
 constexpr int32_t HAT_VERTICAL = 33;

@@ -69,7 +69,12 @@ TEST(CompiledRoutines, AnErrorInANestedRoutineListsTheCallsInnermostFirst) {
         "called from - kvl_Script_inner (line 4)\n"
         "called from - kvl_Object_oOuter_Step_0 (line 9)\n";
     EXPECT_NE(text.find("inner routine failed"), std::string::npos) << text;
-    EXPECT_NE(text.find(std::string(92, '-') + "\n" + chain), std::string::npos) << text;
+    // Appended, not std::string(92, '-') + "\n" + chain: gcc 12's Release
+    // build misreads moving that sum as copying past the short string.
+    std::string banner(92, '-');
+    banner += '\n';
+    banner += chain;
+    EXPECT_NE(text.find(banner), std::string::npos) << text;
     EXPECT_EQ(g_StackTraceHead, nullptr);
 }
 

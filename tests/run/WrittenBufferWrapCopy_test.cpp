@@ -121,10 +121,17 @@ for i, (st, ss, so, n, dt, ds, do) in enumerate(CASES):
 
 std::vector<std::string> ModelLines() {
     std::string program = "CASES = [";
-    for (const CopyCase& c : kCases)
-        program += "(" + std::to_string(c.sourceType) + "," + std::to_string(c.sourceSize) + "," +
-                   std::to_string(c.sourceOffset) + "," + std::to_string(c.size) + "," + std::to_string(c.destType) +
-                   "," + std::to_string(c.destSize) + "," + std::to_string(c.destOffset) + "),";
+    // Appended piece by piece: gcc 12's Release build misreads a chain of
+    // "(" + std::to_string(...) as copying more than an object can hold.
+    for (const CopyCase& c : kCases) {
+        const int fields[] = {c.sourceType, c.sourceSize, c.sourceOffset, c.size, c.destType, c.destSize, c.destOffset};
+        program += '(';
+        for (size_t i = 0; i < std::size(fields); ++i) {
+            if (i > 0) program += ',';
+            program += std::to_string(fields[i]);
+        }
+        program += "),";
+    }
     program += "]\n";
     program += kModel;
     return PythonLines(program, "wrap_copy_model.py");

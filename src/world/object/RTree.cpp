@@ -231,7 +231,7 @@ struct SplitBuffer {
         int32_t seed0 = 0, seed1 = 1;
         for (int32_t i = 0; i < kTotal - 1; ++i) {
             const FloatLanes waste = JoinedAreas(minX, minY, maxX, maxY, branches[i].rect) - areas[i] - areas;
-            const FloatLanes row = (lane > i) & (lane < kTotal) ? waste : never;
+            const FloatLanes row = ((lane > i) & (lane < kTotal)) ? waste : never;
             const float most = GreatestLane(row);
             if (!(most > worst)) continue;
             worst = most;
