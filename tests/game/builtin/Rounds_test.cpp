@@ -30,9 +30,14 @@ namespace fs = std::filesystem;
 constexpr int kRounds = 20;
 // The readings compared: the least of the warm rounds' and of the last
 // rounds' (a round's sounds may still be playing on its ending screen).
-constexpr int kWarmFrom = 5, kWarmTo = 8, kLastFrom = 16;
+constexpr int kWarmFrom = 4, kWarmTo = 7, kLastFrom = 16;
 constexpr double kMiB = 1 << 20;
-constexpr double kHeapGrowthBound = 1 * kMiB, kResidentGrowthBound = 8 * kMiB;
+// Measured from the warm rounds to the last: a few hundred KiB at most, but
+// the threads' heaps (the rasteriser's, the sound's) may take a MiB more at
+// any time, once; the sanitized build's resident memory moves by a few MiB
+// between rounds. Effects that each kept their decoder grew the heap by
+// 4.4 to 5 MiB over these rounds.
+constexpr double kHeapGrowthBound = 2.5 * kMiB, kResidentGrowthBound = 8 * kMiB;
 // The game room draws its first frames and one in this many after them:
 // each round still makes, draws and frees its overlay surface, at a
 // fraction of the software rasteriser's cost.
