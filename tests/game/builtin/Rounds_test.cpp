@@ -33,12 +33,13 @@ constexpr int kRounds = 20;
 constexpr int kWarmFrom = 4, kWarmTo = 7, kLastFrom = 16;
 constexpr double kMiB = 1 << 20;
 // Measured from the warm rounds to the last: a few hundred KiB at most, but
-// the threads' heaps (the rasteriser's, the sound's) may take a MiB more at
-// any time, once. The sanitizer's allocator keeps each block size's
-// high-water mark: its resident memory rose by up to 7 MiB, mostly once,
-// after the second won round. Effects that each kept their decoder grew
-// the heap by 4.4 to 5 MiB over these rounds.
-constexpr double kHeapGrowthBound = 2.5 * kMiB;
+// the heap may also step up by about 1.1 MiB, up to three times in a run,
+// at rounds that change from run to run and never past the same ceiling.
+// The sanitizer's allocator keeps each block size's high-water mark: its
+// resident memory rose by up to 7 MiB, mostly once, after the second won
+// round. Effects that each kept their decoder grew the heap by 4.7 to 5.3
+// MiB over these rounds.
+constexpr double kHeapGrowthBound = 3.5 * kMiB;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kResidentGrowthBound = 16 * kMiB;
 #else
