@@ -3,6 +3,9 @@
 // pushed through the window system's event queue.
 #pragma once
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <cmath>
@@ -103,6 +106,39 @@ inline void PushMouse(int x, int y, bool down) {
     button.button.x = x;
     button.button.y = y;
     SDL_PushEvent(&button);
+}
+
+// Starts this test program afresh to run the tests the filter picks, with
+// the environment's settings ("NAME=value") replaced or added; the
+// descriptor given is closed in it and its standard output is dropped. This
+// process may hold the GL driver's threads by now, so it is never forked: a
+// fresh program holds nothing but what it starts itself.
+inline pid_t StartPeer(const std::string& filter, const std::vector<std::string>& settings, int closeFd = -1) {
+    std::vector<std::string> environment;
+    for (char** item = environ; *item; ++item) {
+        const std::string entry = *item;
+        bool replaced = false;
+        for (const std::string& setting : settings)
+            replaced |= entry.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
+        if (!replaced) environment.push_back(entry);
+    }
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    std::vector<std::string> arguments = {"/proc/self/exe", "--gtest_filter=" + filter};
+    auto pointers = [](std::vector<std::string>& items) {
+        std::vector<char*> list;
+        for (std::string& item : items) list.push_back(item.data());
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (closeFd >= 0) posix_spawn_file_actions_addclose(&actions, closeFd);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t peer = -1;
+    if (posix_spawn(&peer, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) peer = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return peer;
 }
 
 // ---- Creatures (and the recorded games): steering the eyes with keys ----

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Driver.h"
 #include "GameRun.h"
 #include "game/CompiledBody.h"
 #include "game/Game_Links.h"
@@ -69,135 +70,6 @@ void ExpectEatenTo(const MeterPath& meter, int32_t prey) {
     EXPECT_TRUE(meter.endedByCatch) << (won ? "the meter reached 100 between catches" : "the meter ran empty by starvation");
 }
 
-// ---- The driver ----
-
-// Clicks Start on the title screen, eats creatures of one kind until the
-// round ends, then clicks Quit.
-class Driver {
-public:
-    explicit Driver(int32_t prey) : m_prey(prey) {}
-
-    void AtFrameEnd(int frame) {
-        if (m_click > 0 && --m_click == 0) PushMouse(m_clickX, m_clickY, false);
-        const int32_t room = g_CurrentRoomIndex;
-        if (room != m_room) {
-            m_room = room;
-            m_roomFrames = 0;
-            m_keys.ReleaseAll();
-        }
-        ++m_roomFrames;
-        if (room == game::titleScreen && m_roomFrames == 10) Click(110, 460);  // Start
-        if ((room == game::winRoom || room == game::lostRoom) && m_roomFrames == 10) Click(842, 480);  // Quit
-        if (room == game::gameRoom) Hunt();
-    }
-
-private:
-    int32_t m_prey;
-    Keys m_keys;
-    int32_t m_room = -1;
-    int m_roomFrames = 0;
-    int m_click = 0, m_clickX = 0, m_clickY = 0;
-
-    void Click(int x, int y) {
-        PushMouse(x, y, true);
-        m_click = 2;  // released two frames later
-        m_clickX = x;
-        m_clickY = y;
-    }
-
-    void Hunt() {
-        std::vector<CInstance*> left = InstancesOf(game::oLeftEye), right = InstancesOf(game::oRightEye);
-        std::vector<CInstance*> prey = InstancesOf(m_prey);
-        if (left.empty() || right.empty() || prey.empty()) {
-            m_keys.ReleaseAll();
-            return;
-        }
-        // The creature nearest the middle between the eyes, preferring one
-        // that both eyes can see past every other creature (an eye's ray
-        // runs on past its target and may rest on whatever else it
-        // crosses), then one that an eye already rests on.
-        auto restedOn = [&](CInstance* c) {
-            return kvl::Number(kvl::Slot(left[0], game::focusedOn)) == c->id ||
-                   kvl::Number(kvl::Slot(right[0], game::focusedOn)) == c->id;
-        };
-        auto score = [&](CInstance* c, const Aim& l, const Aim& r) {
-            return (l.clear && r.clear ? 4000.0 : 0.0) + (restedOn(c) ? 2000.0 : 0.0) -
-                   std::hypot(c->x - 480.0, c->y - 465.0);
-        };
-        CInstance* target = nullptr;
-        Aim leftAim, rightAim;
-        double best = 0;
-        for (CInstance* c : prey) {
-            const Aim l = AimAt(left[0], c), r = AimAt(right[0], c);
-            const double value = score(c, l, r);
-            if (!target || value > best) {
-                target = c;
-                best = value;
-                leftAim = l;
-                rightAim = r;
-            }
-        }
-        Steer(m_keys, left[0], leftAim.x, leftAim.y, 'A', 'D');
-        Steer(m_keys, right[0], rightAim.x, rightAim.y, 37, 39);
-    }
-
-    struct Aim {
-        double x = 0, y = 0;
-        bool clear = false;
-    };
-
-    // A point on the target that the eye's ray reaches without passing near
-    // another creature; the target's middle when there is none.
-    static Aim AimAt(CInstance* eye, CInstance* target) {
-        std::vector<CInstance*> others = InstancesOf(game::oWasp), bugs = InstancesOf(game::oBug);
-        others.insert(others.end(), bugs.begin(), bugs.end());
-        for (double offset : {0.0, 10.0, -10.0, 20.0, -20.0, 30.0, -30.0}) {
-            // Across the line of sight, so the ray still crosses the target.
-            const double dx = target->x - eye->x, dy = target->y - eye->y, length = std::hypot(dx, dy);
-            if (length < 1) break;
-            const Aim aim{target->x - dy / length * offset, target->y + dx / length * offset, true};
-            if (RayClear(eye, aim, target, others)) return aim;
-        }
-        return Aim{target->x, target->y, false};
-    }
-
-    // The eye's 1000-pixel ray through the aim misses the box of every
-    // creature of the other kind (with a few pixels to spare).
-    static bool RayClear(CInstance* eye, const Aim& aim, CInstance* target, const std::vector<CInstance*>& others) {
-        const double dx = aim.x - eye->x, dy = aim.y - eye->y, length = std::hypot(dx, dy);
-        const double ex = dx / length * 1000, ey = dy / length * 1000;
-        for (CInstance* other : others) {
-            // Another creature of the hunted kind in the way is as good.
-            if (other == target || other->object_index == target->object_index) continue;
-            const bool bug = other->object_index == game::oBug;
-            const double halfWidth = (bug ? 48 : 40) + 6, halfHeight = (bug ? 43 : 35) + 6;
-            if (SegmentMeetsBox(eye->x, eye->y, ex, ey, other->x - halfWidth, other->y - halfHeight,
-                                other->x + halfWidth, other->y + halfHeight))
-                return false;
-        }
-        return true;
-    }
-
-    // The segment from (x, y) along (dx, dy) against a box (slab test).
-    static bool SegmentMeetsBox(double x, double y, double dx, double dy, double left, double top, double right,
-                                double bottom) {
-        double from = 0, to = 1;
-        const double starts[2] = {x, y}, steps[2] = {dx, dy}, lows[2] = {left, top}, highs[2] = {right, bottom};
-        for (int axis = 0; axis < 2; ++axis) {
-            if (std::fabs(steps[axis]) < 1e-9) {
-                if (starts[axis] < lows[axis] || starts[axis] > highs[axis]) return false;
-                continue;
-            }
-            double a = (lows[axis] - starts[axis]) / steps[axis], b = (highs[axis] - starts[axis]) / steps[axis];
-            if (a > b) std::swap(a, b);
-            from = std::max(from, a);
-            to = std::min(to, b);
-            if (from > to) return false;
-        }
-        return true;
-    }
-};
-
 std::string RecordingPath(const std::string& folder, const char* name) { return folder + "/" + name + ".rec"; }
 
 TEST(BuiltinGameRecording, WriteRecordings) {
@@ -205,11 +77,11 @@ TEST(BuiltinGameRecording, WriteRecordings) {
     if (!folder) GTEST_SKIP() << "set KORVANE_RECORD_GAMES to a folder to record the games again";
     for (const auto& [name, prey, rooms] :
          {std::tuple{"won", game::oBug, WON}, std::tuple{"lost", game::oWasp, LOST}}) {
-        Driver driver(prey);
+        Driver driver({prey});
         GameRun run;
         MeterPath meter;
         run.afterStep = [&]() { WatchMeter(meter); };
-        run.atFrameEnd = [&](int frame) { driver.AtFrameEnd(frame); };
+        run.atFrameEnd = [&](int) { driver.AtFrameEnd(); };
         EXPECT_EQ(run.Run(20000, {"-record", RecordingPath(folder, name)}), 0) << name;
         EXPECT_EQ(run.roomsVisited, rooms) << name;
         ExpectEatenTo(meter, prey);
@@ -309,30 +181,10 @@ void SendTrace(int fd, const ReplayTrace& trace) {
 }
 
 // Starts this test program afresh to replay the recording as the peer test
-// below, its trace written to the pipe's end it inherits. This process may
-// hold the GL driver's threads by now, so it is never forked: a fresh
-// program holds nothing but what it starts itself.
+// below, its trace written to the pipe's end it inherits.
 pid_t StartReplayPeer(const std::string& recording, int readFd, int writeFd) {
-    std::vector<std::string> environment;
-    for (char** item = environ; *item; ++item) environment.push_back(*item);
-    environment.push_back("KORVANE_REPLAY_PEER=" + recording);
-    environment.push_back("KORVANE_REPLAY_FD=" + std::to_string(writeFd));
-    std::vector<std::string> arguments = {"/proc/self/exe", "--gtest_filter=BuiltinGameRecordingPeer.*"};
-    auto pointers = [](std::vector<std::string>& items) {
-        std::vector<char*> list;
-        for (std::string& item : items) list.push_back(item.data());
-        list.push_back(nullptr);
-        return list;
-    };
-    std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, readFd);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t peer = -1;
-    if (posix_spawn(&peer, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) peer = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return peer;
+    return StartPeer("BuiltinGameRecordingPeer.*",
+                     {"KORVANE_REPLAY_PEER=" + recording, "KORVANE_REPLAY_FD=" + std::to_string(writeFd)}, readFd);
 }
 
 // Replays a recording twice, in two processes at once (a fresh start of this

@@ -40,7 +40,19 @@ namespace gl {
 // beforehand instead; one too large for the heap's threshold gets it raised
 // while it is made (the heap then keeps it rather than the kernel when it is
 // freed, as for smaller blocks).
-void MakeDriverStorage(size_t bytes, const std::function<void()>& make) {
+//
+// A passing storage of that size would leave a hole in the heap when freed,
+// which small blocks soon split, so that the next one of its size extends
+// the heap again: a game making and freeing one surface a round grew by the
+// surface's size every round. It gets a mapping of its own, given back when
+// freed, and pays the page faults once per surface instead.
+void MakeDriverStorage(size_t bytes, bool passing, const std::function<void()>& make) {
+    if (passing && bytes >= kBackedStorageBytes) {
+        mallopt(M_MMAP_THRESHOLD, int(kBackedStorageBytes));
+        make();
+        mallopt(M_MMAP_THRESHOLD, int(kOwnMappingBytes));
+        return;
+    }
     const bool backed = bytes >= kBackedStorageBytes && bytes <= kHeapKeptBytes / 2;
     const bool raised = backed && bytes >= kOwnMappingBytes;
     if (raised) mallopt(M_MMAP_THRESHOLD, int(bytes + kOwnMappingBytes));

@@ -34,8 +34,9 @@ bool LayoutOf(const GLDevice& device, Format format, PixelLayout* layout);
 
 // Runs make, which has the driver allocate a storage of `bytes` (a texture's
 // levels) and fill it at once, with the storage coming from memory backed
-// beforehand where that pays.
-void MakeDriverStorage(size_t bytes, const std::function<void()>& make);
+// beforehand where that pays. A passing storage (a render target, which a
+// game makes and frees as it plays) gets a mapping of its own instead.
+void MakeDriverStorage(size_t bytes, bool passing, const std::function<void()>& make);
 
 class GLVertexBuffer final : public VertexBuffer {
 public:

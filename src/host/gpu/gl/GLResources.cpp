@@ -148,7 +148,7 @@ bool GLTexture::Allocate() {
     } else if (!storagePending_) {
         size_t bytes = 0;
         for (uint32_t level = 0; level < levels_; ++level) bytes += LevelBytes(level);
-        MakeDriverStorage(bytes, [&] {
+        MakeDriverStorage(bytes, (usage_ & kUsageRenderTarget) != 0, [&] {
             for (uint32_t level = 0; level < levels_; ++level)
                 gl.glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(layout.internalFormat), GLsizei(LevelWidth(level)),
                                 GLsizei(LevelHeight(level)), 0, layout.format, layout.type, nullptr);
@@ -203,7 +203,7 @@ void GLTexture::MakeStorage() {
     }
     const Functions& gl = device_.GL();
     device_.BindScratchTexture(name_);
-    MakeDriverStorage(bytes, [&] {
+    MakeDriverStorage(bytes, false, [&] {
         for (uint32_t level = 0; level < levels_; ++level)
             gl.glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(layout.internalFormat), GLsizei(LevelWidth(level)),
                             GLsizei(LevelHeight(level)), 0, layout.format, layout.type, memory_[level].data());
