@@ -66,13 +66,18 @@ uint8_t CallDispatch(const VMInstruction& out) {
     return VM_OP_CALL;
 }
 
+// A variable scope that is the locals or starts at them: -7 to -13, but for
+// members of a popped object value (-9 and -10), which read no local.
+bool LocalScope(int32_t scope) {
+    return scope <= INSTANCE_TARGET_LOCAL && scope >= -13 && scope != -9 && scope != -10;
+}
+
 // An instruction that names the local scope (or a scope that starts at the
 // locals) in its word.
 bool NamesLocal(const VMInstruction& ins) {
     if (ins.dispatch == VM_OP_PUSH_LOCAL || ins.dispatch == VMD_POP_LOCAL) return true;
     const bool variable = ins.dispatch == VMD_PUSH_VARIABLE || ins.dispatch == VM_OP_POP;
-    const int32_t scope = VM_SignedImmediate(ins.word);
-    return variable && VM_HasOperand(ins.word) && scope <= INSTANCE_TARGET_LOCAL && scope >= -13;
+    return variable && VM_HasOperand(ins.word) && LocalScope(VM_SignedImmediate(ins.word));
 }
 
 }  // namespace
@@ -336,9 +341,8 @@ bool NamesArgumentsSlot(const VMInstruction& ins) {
     if (ins.plain == VMD_POP_LOCAL) return ins.constant == 0;
     if (ins.plain == VM_OP_PUSH_LOCAL) return VariableId(ins) == kArgumentsLocalId;
     const bool variable = ins.plain == VMD_PUSH_VARIABLE || ins.plain == VM_OP_POP;
-    const int32_t scope = VM_SignedImmediate(ins.word);
-    return variable && VM_HasOperand(ins.word) && scope <= INSTANCE_TARGET_LOCAL && scope >= -13 && scope != -9 &&
-           scope != -10 && VariableId(ins) == kArgumentsLocalId;
+    return variable && VM_HasOperand(ins.word) && LocalScope(VM_SignedImmediate(ins.word)) &&
+           VariableId(ins) == kArgumentsLocalId;
 }
 
 bool CallsBuiltinNamed(const VMInstruction& ins, const char* name) {
@@ -438,8 +442,9 @@ void VMBuffer::FindArgumentsUse() {
     bool byElements = false, other = false, writesArguments = false;
     for (int32_t n = 0; n < count; ++n) {
         const VMInstruction& ins = instructions[n];
-        // A function made here may keep these locals and read local 0.
-        other = other || CallsBuiltinNamed(ins, "@@script_ref@@");
+        // A function made here may keep these locals and read local 0: the
+        // unit names them.
+        if (CallsBuiltinNamed(ins, "@@script_ref@@")) other = namesLocals = true;
         writesArguments = writesArguments || WritesAnArgument(ins, firstArgument, argumentArray);
         if (ins.dispatch == VMD_PUSH_ARGUMENTS_ELEMENT) {
             byElements = true;

@@ -178,9 +178,11 @@ RValue* OwnMemberCell(ZZObjectBase* object, const char* name, int32_t id) {
 }
 
 // The same for a reader: a node the object shares with others stays shared.
+// An object whose members all have slots (an object literal's) has an empty
+// list: its name is not hashed.
 const RValue* OwnMemberValue(ZZObjectBase* object, const char* name, int32_t id) {
     ListIndexPropertiesFor(object, name);
-    if (object->variable_list && name) {
+    if (object->variable_list && object->variable_list->count > 0 && name) {
         const CVariableList& list = *object->variable_list;
         if (const CVariableList::Node* node = list.FindByName(name)) return &node->value;
     }
@@ -422,6 +424,11 @@ RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         RValue boxed;
         bool resolved = false, handled = false;
         if (ReadTextLength(vm, op, sp[0], out)) {
+            resolved = handled = true;
+        } else if (op.scope == kScopeMember && (object = MemberObject(sp[0]))) {
+            // An object's member by the id's name, read where it stands.
+            const char* own = VariableName(vm, op.scope, op.id);
+            ReadMember(object, own ? own : "", op.id, op.index, out);
             resolved = handled = true;
         } else if (op.scope == kScopeKeyed && op.index == ARRAY_INDEX_WHOLE) {
             // Arrays read their elements, other script objects their
