@@ -66,18 +66,24 @@ uint8_t CallDispatch(const VMInstruction& out) {
     return VM_OP_CALL;
 }
 
+// Members of a popped object value: scopes -9 and -10.
+bool MemberScope(int32_t scope) { return scope == -9 || scope == -10; }
+
 // A variable scope that is the locals or starts at them: -7 to -13, but for
-// members of a popped object value (-9 and -10), which read no local.
-bool LocalScope(int32_t scope) {
-    return scope <= INSTANCE_TARGET_LOCAL && scope >= -13 && scope != -9 && scope != -10;
+// the member scopes, which read no local.
+bool LocalScope(int32_t scope) { return scope <= INSTANCE_TARGET_LOCAL && scope >= -13 && !MemberScope(scope); }
+
+// A variable instruction with a scope in its word that `accepts`.
+template <class Accepts>
+bool NamesScope(const VMInstruction& ins, Accepts accepts) {
+    const bool variable = ins.dispatch == VMD_PUSH_VARIABLE || ins.dispatch == VM_OP_POP;
+    return variable && VM_HasOperand(ins.word) && accepts(VM_SignedImmediate(ins.word));
 }
 
 // An instruction that names the local scope (or a scope that starts at the
 // locals) in its word.
 bool NamesLocal(const VMInstruction& ins) {
-    if (ins.dispatch == VM_OP_PUSH_LOCAL || ins.dispatch == VMD_POP_LOCAL) return true;
-    const bool variable = ins.dispatch == VMD_PUSH_VARIABLE || ins.dispatch == VM_OP_POP;
-    return variable && VM_HasOperand(ins.word) && LocalScope(VM_SignedImmediate(ins.word));
+    return ins.dispatch == VM_OP_PUSH_LOCAL || ins.dispatch == VMD_POP_LOCAL || NamesScope(ins, LocalScope);
 }
 
 }  // namespace
@@ -182,12 +188,17 @@ void VMBuffer::DecodeBlock() {
     instructions[count].dispatch = VMD_END;
     instructions[count].pc = bytes;
     ResolveBranches();
+    bool readsMembers = false;
     for (int32_t n = 0; n <= count; ++n) {
         instructions[n].plain = instructions[n].dispatch;
         namesLocals = namesLocals || NamesLocal(instructions[n]);
+        readsMembers = readsMembers || NamesScope(instructions[n], MemberScope);
     }
     Fuse();
     FindArgumentsUse();
+    // A unit that makes functions (they may keep its locals and read its
+    // Arguments object) and reads members makes its locals as it starts.
+    namesLocals = namesLocals || (readsMembers && makesFunctions);
 }
 
 // Branch targets become instruction numbers; a target between instructions
@@ -442,9 +453,8 @@ void VMBuffer::FindArgumentsUse() {
     bool byElements = false, other = false, writesArguments = false;
     for (int32_t n = 0; n < count; ++n) {
         const VMInstruction& ins = instructions[n];
-        // A function made here may keep these locals and read local 0: the
-        // unit names them.
-        if (CallsBuiltinNamed(ins, "@@script_ref@@")) other = namesLocals = true;
+        // A function made here may keep these locals and read local 0.
+        if (CallsBuiltinNamed(ins, "@@script_ref@@")) other = makesFunctions = true;
         writesArguments = writesArguments || WritesAnArgument(ins, firstArgument, argumentArray);
         if (ins.dispatch == VMD_PUSH_ARGUMENTS_ELEMENT) {
             byElements = true;
