@@ -93,7 +93,9 @@ void NameTable::SetLength(int32_t n) {
     if (n == length) return;
     if (n <= 0) {
         MEM_FREE(items);
+        MEM_FREE(hashes);
         items = nullptr;
+        hashes = nullptr;
         length = 0;
         return;
     }
@@ -102,11 +104,14 @@ void NameTable::SetLength(int32_t n) {
     // the instance name map may still point at them.
     for (int32_t i = n; i < length; ++i) items[i] = nullptr;
     items = static_cast<char**>(MEM_REALLOC(items, sizeof(char*) * (size_t)n));
+    hashes = static_cast<uint32_t*>(MEM_REALLOC(hashes, sizeof(uint32_t) * (size_t)n));
+    for (int32_t i = length; i < n; ++i) hashes[i] = 0;
     length = n;
 }
 
 void NameTable::Set(int32_t i, char* name) {
     items[i] = name;
+    hashes[i] = name ? Crc32String(name) : 0;
     if (i + 1 > count) count = i + 1;
 }
 
@@ -114,13 +119,13 @@ int32_t NameTable::Add(char* name) {
     const int32_t limit = count < length ? count : length;
     for (int32_t i = 0; i < limit; ++i) {
         if (items[i] == nullptr) {
-            items[i] = name;
+            Set(i, name);
             return i;
         }
     }
     if (count >= length) SetLength(length + growStep);
-    items[count] = name;
-    return count++;
+    Set(count, name);
+    return count - 1;
 }
 
 // ---- The tables ----
@@ -294,6 +299,14 @@ int32_t Code_Variable_Lookup(const char* name) {
             if (entry.names[k] != nullptr && strcmp(entry.names[k], name) == 0) return k + VARIABLE_ID_BASE;
     }
     return -1;
+}
+
+const char* Code_Variable_InstanceName(int32_t id, uint32_t& hash) {
+    const int32_t n = id - VARIABLE_ID_BASE;
+    if (id < VARIABLE_ID_BASE || g_LoadedImage.bytecodeVersion < 15 || n >= g_InstanceNames.count) return nullptr;
+    const char* name = g_InstanceNames.Get(n);
+    if (name) hash = g_InstanceNames.HashAt(n);
+    return name;
 }
 
 const char* Code_Variable_GetName(const char* codeName, int32_t scope, int32_t id) {

@@ -42,12 +42,16 @@ struct NameTable {
     int32_t count = 0;     // one past the highest index ever set
     int32_t growStep = 8;
     char** items = nullptr;
+    // Crc32String of each item: the hash a variable list files the name
+    // under, worked out once for the member reads that look it up.
+    uint32_t* hashes = nullptr;
 
     // 0 frees the items; otherwise reallocates to n items (count unchanged).
     void SetLength(int32_t n);
     // The caller keeps i below the length.
     void Set(int32_t i, char* name);
     char* Get(int32_t i) const { return (i >= 0 && i < length) ? items[i] : nullptr; }
+    uint32_t HashAt(int32_t i) const { return (i >= 0 && i < length) ? hashes[i] : 0; }
     // Fills the first empty place below the count, else appends.
     int32_t Add(char* name);
 };
@@ -101,6 +105,10 @@ int32_t Code_Variable_FindOrAddSlot(ZZObjectBase* object, const char* name);
 int32_t Code_Variable_Lookup(const char* name);
 // The name shown in messages and saved with variable lists.
 const char* Code_Variable_GetName(const char* codeName, int32_t scope, int32_t id);
+// The instance table's name of variable id (what a member access names)
+// and its variable-list hash; null, hash untouched, when the table names
+// no such id (or the bytecode lists its names otherwise).
+const char* Code_Variable_InstanceName(int32_t id, uint32_t& hash);
 // Builds the locals table from the function chunk's locals part (`size`
 // bytes); names are offsets into the game image. False, with the table
 // unchanged, when a word or a name lies outside the part or the image.

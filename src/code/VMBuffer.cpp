@@ -66,13 +66,24 @@ uint8_t CallDispatch(const VMInstruction& out) {
     return VM_OP_CALL;
 }
 
+// Members of a popped object value: scopes -9 and -10.
+bool MemberScope(int32_t scope) { return scope == -9 || scope == -10; }
+
+// A variable scope that is the locals or starts at them: -7 to -13, but for
+// the member scopes, which read no local.
+bool LocalScope(int32_t scope) { return scope <= INSTANCE_TARGET_LOCAL && scope >= -13 && !MemberScope(scope); }
+
+// A variable instruction with a scope in its word that `accepts`.
+template <class Accepts>
+bool NamesScope(const VMInstruction& ins, Accepts accepts) {
+    const bool variable = ins.dispatch == VMD_PUSH_VARIABLE || ins.dispatch == VM_OP_POP;
+    return variable && VM_HasOperand(ins.word) && accepts(VM_SignedImmediate(ins.word));
+}
+
 // An instruction that names the local scope (or a scope that starts at the
 // locals) in its word.
 bool NamesLocal(const VMInstruction& ins) {
-    if (ins.dispatch == VM_OP_PUSH_LOCAL || ins.dispatch == VMD_POP_LOCAL) return true;
-    const bool variable = ins.dispatch == VMD_PUSH_VARIABLE || ins.dispatch == VM_OP_POP;
-    const int32_t scope = VM_SignedImmediate(ins.word);
-    return variable && VM_HasOperand(ins.word) && scope <= INSTANCE_TARGET_LOCAL && scope >= -13;
+    return ins.dispatch == VM_OP_PUSH_LOCAL || ins.dispatch == VMD_POP_LOCAL || NamesScope(ins, LocalScope);
 }
 
 }  // namespace
@@ -177,12 +188,17 @@ void VMBuffer::DecodeBlock() {
     instructions[count].dispatch = VMD_END;
     instructions[count].pc = bytes;
     ResolveBranches();
+    bool readsMembers = false;
     for (int32_t n = 0; n <= count; ++n) {
         instructions[n].plain = instructions[n].dispatch;
         namesLocals = namesLocals || NamesLocal(instructions[n]);
+        readsMembers = readsMembers || NamesScope(instructions[n], MemberScope);
     }
     Fuse();
     FindArgumentsUse();
+    // A unit that makes functions (they may keep its locals and read its
+    // Arguments object) and reads members makes its locals as it starts.
+    namesLocals = namesLocals || (readsMembers && makesFunctions);
 }
 
 // Branch targets become instruction numbers; a target between instructions
@@ -336,9 +352,8 @@ bool NamesArgumentsSlot(const VMInstruction& ins) {
     if (ins.plain == VMD_POP_LOCAL) return ins.constant == 0;
     if (ins.plain == VM_OP_PUSH_LOCAL) return VariableId(ins) == kArgumentsLocalId;
     const bool variable = ins.plain == VMD_PUSH_VARIABLE || ins.plain == VM_OP_POP;
-    const int32_t scope = VM_SignedImmediate(ins.word);
-    return variable && VM_HasOperand(ins.word) && scope <= INSTANCE_TARGET_LOCAL && scope >= -13 && scope != -9 &&
-           scope != -10 && VariableId(ins) == kArgumentsLocalId;
+    return variable && VM_HasOperand(ins.word) && LocalScope(VM_SignedImmediate(ins.word)) &&
+           VariableId(ins) == kArgumentsLocalId;
 }
 
 bool CallsBuiltinNamed(const VMInstruction& ins, const char* name) {
@@ -439,7 +454,7 @@ void VMBuffer::FindArgumentsUse() {
     for (int32_t n = 0; n < count; ++n) {
         const VMInstruction& ins = instructions[n];
         // A function made here may keep these locals and read local 0.
-        other = other || CallsBuiltinNamed(ins, "@@script_ref@@");
+        if (CallsBuiltinNamed(ins, "@@script_ref@@")) other = makesFunctions = true;
         writesArguments = writesArguments || WritesAnArgument(ins, firstArgument, argumentArray);
         if (ins.dispatch == VMD_PUSH_ARGUMENTS_ELEMENT) {
             byElements = true;

@@ -123,9 +123,12 @@ public:
     VMInstruction* instructions = nullptr;  // count + 1 records
     int32_t count = 0;
     int32_t* instructionAt = nullptr;  // per 4-byte word: the instruction starting there, -1 inside one
-    // Some instruction names a local in its word: the unit's locals are made
-    // as it starts. Without one they are made when something asks for them.
+    // Some instruction names a local in its word (or see Prepare): the
+    // unit's locals are made as it starts. Otherwise they are made when
+    // something asks for them.
     bool namesLocals = false;
+    // The unit makes script functions (calls "@@script_ref@@").
+    bool makesFunctions = false;
     // How the unit reaches its Arguments object (local 0 in variable-list
     // mode): not at all, only by constant indices (each such read fused, so
     // a call from native code may leave the object unmade until a read

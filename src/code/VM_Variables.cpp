@@ -6,6 +6,7 @@
 #include <string>
 #include <new>
 
+#include "base/Hashes.h"
 #include "base/MemoryManager.h"
 #include "code/VM_Debug.h"
 #include "code/Code_Function.h"
@@ -178,11 +179,14 @@ RValue* OwnMemberCell(ZZObjectBase* object, const char* name, int32_t id) {
 }
 
 // The same for a reader: a node the object shares with others stays shared.
-const RValue* OwnMemberValue(ZZObjectBase* object, const char* name, int32_t id) {
+// hash is the name's list hash, or 0 when not known yet (then worked out
+// when the list has nodes to look at).
+const RValue* OwnMemberValue(ZZObjectBase* object, const char* name, uint32_t& hash, int32_t id) {
     ListIndexPropertiesFor(object, name);
-    if (object->variable_list && name) {
+    if (object->variable_list && object->variable_list->count > 0 && name) {
+        if (hash == 0) hash = Crc32String(name);
         const CVariableList& list = *object->variable_list;
-        if (const CVariableList::Node* node = list.FindByName(name)) return &node->value;
+        if (const CVariableList::Node* node = list.FindByName(name, hash)) return &node->value;
     }
     return OwnSlotCell(object, name, id);
 }
@@ -201,10 +205,10 @@ RValue* OwnSlotCell(ZZObjectBase* object, const char* name, int32_t id) {
 }
 
 // Reads the member along the prototype chain; an accessor pair gives what
-// its getter returns.
-void ReadMember(ZZObjectBase* object, const char* name, int32_t id, int32_t index, RValue& out) {
+// its getter returns. hash as OwnMemberValue takes it.
+void ReadMember(ZZObjectBase* object, const char* name, uint32_t hash, int32_t id, int32_t index, RValue& out) {
     for (ZZObjectBase* o = object; o && out.kind == VALUE_UNSET; o = o->prototype) {
-        const RValue* cell = OwnMemberValue(o, name, id);
+        const RValue* cell = OwnMemberValue(o, name, hash, id);
         if (!cell || cell->kind == VALUE_UNSET) continue;
         if (cell->Kind() == VALUE_OBJECT && cell->obj && cell->obj->object_kind == OBJECT_KIND_ACCESSOR) {
             RValue accessor = *cell;
@@ -213,6 +217,8 @@ void ReadMember(ZZObjectBase* object, const char* name, int32_t id, int32_t inde
             // Reading an array value marks the cell as its owner: the
             // object's own cell (shared nodes never hold arrays).
             GetArrayValue(out, *OwnMemberCell(o, name, id), index);
+        } else if (index == ARRAY_INDEX_WHOLE) {
+            out = *cell;
         } else {
             RValue value = *cell;
             GetArrayValue(out, value, index);
@@ -423,6 +429,14 @@ RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         bool resolved = false, handled = false;
         if (ReadTextLength(vm, op, sp[0], out)) {
             resolved = handled = true;
+        } else if (op.scope == kScopeMember && (object = MemberObject(sp[0]))) {
+            // An object's member by the id's name, read where it stands
+            // (the name hashed once, in the name table).
+            uint32_t hash = 0;
+            const char* own = Code_Variable_InstanceName(op.id, hash);
+            if (!own) own = VariableName(vm, op.scope, op.id);
+            ReadMember(object, own ? own : "", hash, op.id, op.index, out);
+            resolved = handled = true;
         } else if (op.scope == kScopeKeyed && op.index == ARRAY_INDEX_WHOLE) {
             // Arrays read their elements, other script objects their
             // properties by the key's text (getters and string indices too).
@@ -432,7 +446,7 @@ RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         }
         if (!handled) {
             resolved = ResolveMember(vm, op, sp, object, name, boxed);
-            if (resolved) ReadMember(object, name.c_str(), op.scope == kScopeKeyed ? -1 : op.id, op.index, out);
+            if (resolved) ReadMember(object, name.c_str(), 0, op.scope == kScopeKeyed ? -1 : op.id, op.index, out);
         }
         VM_ReleaseRange(sp, sp + popped);
         sp += popped;

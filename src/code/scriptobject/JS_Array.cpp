@@ -246,12 +246,58 @@ bool JS_Array_ElementsWritable(const ZZObjectBase* store) {
     return true;
 }
 
+namespace {
+
+// Brings the object's variables toward the cache ahead of a read, in four
+// steps (4 the earliest), one level a step, each read from what the step
+// before brought: the object, then its variable list and property map,
+// then the map's slots, then their value cells. Inlined: gcc drops calls
+// of a function that only reads and prefetches.
+[[gnu::always_inline]] inline void PrefetchVariables(const ZZObjectBase* object, int32_t step) {
+    const char* bytes = reinterpret_cast<const char*>(object);
+    const PropertyMap* map = step < 4 ? object->property_map : nullptr;
+    switch (step) {
+        case 4:
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + sizeof(ZZObjectBase) - 1);
+            break;
+        case 3:
+            __builtin_prefetch(object->variable_list);
+            __builtin_prefetch(map);
+            break;
+        case 2:
+            if (map && map->m_slots) {
+                __builtin_prefetch(map->m_slots);
+                __builtin_prefetch(map->m_slots + map->m_size - 1);
+            }
+            break;
+        case 1:
+            // The few slots of a small object, which most are.
+            for (int32_t i = 0; map && map->m_slots && i < map->m_size && i < 8; ++i)
+                if (PropertyMap::InUse(map->m_slots[i])) __builtin_prefetch(map->m_slots[i].value);
+            break;
+        default: break;
+    }
+}
+
+// Brings what a comparison most likely reads of the value toward the cache
+// ahead of it (see JS_SortCells): an object's variables, a string's text.
+[[gnu::always_inline]] inline void TouchCompared(const RValue& value, int32_t step) {
+    if (value.Kind() == VALUE_OBJECT && value.obj) return PrefetchVariables(value.obj, step);
+    if (value.Kind() != VALUE_STRING || !value.str) return;
+    if (step == 2) __builtin_prefetch(value.str);
+    else if (step == 1) __builtin_prefetch(value.str->text);
+}
+
+}  // namespace
+
 int32_t JS_ArrayQuickSort(RValue* cells, int32_t low, int32_t high, void* context, JS_SortCompare compare) {
     // Whole values change places; no reference count moves.
     if (low >= high) return 0;
     return JS_SortCells(
         cells + low, (int64_t)high - low + 1, [&](RValue& a, RValue& b) { return compare(context, &a, &b); },
-        JS_SORT_EXCEPTION, JS_SORT_CONVERSION_FAILED);
+        [](const RValue& value, int32_t step) { TouchCompared(value, step); }, JS_SORT_EXCEPTION,
+        JS_SORT_CONVERSION_FAILED);
 }
 
 int32_t JS_SortStatusFromConversion(int32_t status) {
