@@ -28,12 +28,12 @@ void (*StopSignalHandlerNow(int signalNumber))(int) {
 }
 
 // A game whose placed instance prints "ran 1" and ends the game; with
-// `endless`, its creation code loops for ever before that.
+// `endless`, its creation code prints "looping 1" and loops for ever before that.
 std::vector<uint8_t> StopSignalGame(bool endless) {
     WrittenGame game;
     WrittenObject object;
     object.record.name = "oStopProbe";
-    object.events = {{0, 0, (endless ? "forever:\nb forever\n" : "") + PrintLine("ran", {"push.d 1\nconv.d.v"}) + "call.i game_end 0\npopz.v\n"}};
+    object.events = {{0, 0, (endless ? PrintLine("looping", {"push.d 1\nconv.d.v"}) + "forever:\nb forever\n" : "") + PrintLine("ran", {"push.d 1\nconv.d.v"}) + "call.i game_end 0\npopz.v\n"}};
     game.objects = {object};
     RoomRecord room;
     room.name = "rmStopProbe";
@@ -64,14 +64,19 @@ protected:
 TEST_F(StopSignalsInProcess, ASignalEndsOnlyTheRunItCameInAndTheProcessGetsItsHandlersBack) {
     for (const int signalNumber : kSignals) {
         SCOPED_TRACE(signalNumber);
-        // The signal is sent once the run has caught it, while the game loops.
-        std::thread sender([signalNumber] {
+        // The signal is sent once the run has caught it and the game loops: a
+        // signal during a start-up slower than the stop grace (a busy machine)
+        // would rightly end the whole process.
+        GameFolder looping;
+        std::thread sender([signalNumber, &looping] {
             const bool caught = patience::Eventually(
-                [signalNumber] { return StopSignalHandlerNow(signalNumber) != CountStopSignalForTheTest; },
+                [&] {
+                    return StopSignalHandlerNow(signalNumber) != CountStopSignalForTheTest &&
+                           !PrintedRows(looping.Read("out.txt"), "looping").empty();
+                },
                 std::chrono::milliseconds(10));
             if (caught) kill(getpid(), signalNumber);
         });
-        GameFolder looping;
         const int stopped = RunGameInProcess(looping, StopSignalGame(true));
         sender.join();
         EXPECT_EQ(stopped, 128 + signalNumber) << looping.Read("out.txt");
