@@ -306,11 +306,6 @@ std::vector<uint8_t> LanguageGame(const std::string& create, const std::string& 
     return WrittenShaderGame(create, draw, {shader}, {"surf", "row", "frames", "fmt", "vb", "s1", "s2"});
 }
 
-std::string EndAt(int frames) {
-    return "push.v global frames\npush.d 1\nadd.d.v\npop.v.v global frames\npush.v global frames\npush.d " +
-           std::to_string(frames) + "\nset.d.v ge\nbf going\ncall.i game_end 0\npopz.v\ngoing:\n";
-}
-
 // The create event: the surfaces, the vertex format and buffer.
 std::string CreateCode() {
     return script::Push("0") + "pop.v.v global frames\n" + Set("global.surf", "surface_create", {"40", "40"}) +
@@ -377,7 +372,7 @@ TEST_P(ShaderLanguageOnX, DrawsTheModelsPixels) {
         case Draw::Triangles: draw += Submit(kTriangles, 4); break;
         case Draw::Points: draw += Submit(kPoints, 1); break;
     }
-    draw += Do("shader_reset", {}) + EndAt(180);
+    draw += Do("shader_reset", {}) + EndOnceSeenOr(1800);
     ExpectModelPixels(c.name, Record(c.vertex, c.pixel), CreateCode(), draw);
 }
 
@@ -408,7 +403,7 @@ TEST(ShaderLanguageOnX, ColourOutputsReachTheSurfacesOfTheirStages) {
             Do("surface_set_target_ext", {"2", "global.s2"}) + Do("shader_set", {"0"}) +
             Do("draw_rectangle", {"0", "0", "39", "39", "0"}) + Do("shader_reset", {}) +
             Do("surface_reset_target", {}) + Do("draw_surface", {"global.surf", "20", "20"}) +
-            Do("draw_surface", {"global.s1", "70", "20"}) + Do("draw_surface", {"global.s2", "120", "20"}) + EndAt(180);
+            Do("draw_surface", {"global.s1", "70", "20"}) + Do("draw_surface", {"global.s2", "120", "20"}) + EndOnceSeenOr(1800);
     ExpectModelPixels("colour_outputs", Record(kPassThroughVertex, kColourOutputs), create, draw);
 }
 

@@ -854,7 +854,7 @@ TEST_P(ShaderConstructsOnX, DrawsTheModelsPixels) {
                    {Call("shader_get_uniform", {Num(0), Str("m")}), Num(0.25), Num(0.5), Num(0.75), Num(1)});
     draw += c.surface ? Do("draw_surface", {"push.v global surf\n", Num(20), Num(20)})
                       : Do("draw_rectangle", {Num(20), Num(20), Num(59), Num(59), Num(0)});
-    draw += Do("shader_reset", {}) + CountFramesAndEndAt(180);
+    draw += Do("shader_reset", {}) + EndOnceSeenOr(1800);
 
     GameFolder folder;
     std::string seen;

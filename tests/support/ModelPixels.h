@@ -33,8 +33,22 @@ inline std::vector<ModelPixel> ModelPixels(const std::string& path, const std::s
     return pixels;
 }
 
+// Frame code for the end of a draw event of a game run by RunUntilModelShown:
+// counts frames in global.frames and ends the game once a file named "seen"
+// lies beside it, which the test leaves there when the window shows the
+// model, or after `frames` frames when it never does. A run then lasts as
+// many frames as the test needs to see the picture, on a busy machine as on
+// a quiet one.
+inline std::string EndOnceSeenOr(int frames) {
+    return "push.v global frames\npush.d 1\nadd.d.v\npop.v.v global frames\n"
+           "push.s \"seen\"\nconv.s.v\ncall.i file_exists 1\npush.d 1\nset.d.v ge\nbt ending\n"
+           "push.v global frames\npush.d " +
+           std::to_string(frames) + "\nset.d.v ge\nbf going\nending:\ncall.i game_end 0\npopz.v\ngoing:\n";
+}
+
 // Runs the game on an X server of its own until the window shows every
-// model pixel (within 2 of each channel) or the game ends. `seen` gets the
+// model pixel (within 2 of each channel) or the game ends; once shown, the
+// file EndOnceSeenOr looks for is written beside the game. `seen` gets the
 // pixels last read set out beside the expected ones.
 inline xrun::RunResult RunUntilModelShown(const GameFolder& folder, const std::vector<uint8_t>& image,
                                           const std::vector<ModelPixel>& expected, std::string* seen) {
@@ -45,6 +59,7 @@ inline xrun::RunResult RunUntilModelShown(const GameFolder& folder, const std::v
             pixels[i] = xrun::ScreenPixel(d, left + expected[i].x, top + expected[i].y);
             all &= xrun::Near(pixels[i], expected[i].colour, 2);
         }
+        if (all) folder.Write("seen", std::vector<uint8_t>{});
         return all;
     });
     std::ostringstream shown;
