@@ -7,10 +7,14 @@
 # program lists its tests once after each build; the list is kept beside
 # this script's caller until the program changes.
 #
+# Each entry's cost is the sum of its suites' seconds in SUITE_COSTS (a
+# suite not named there counts 1), so that ctest starts the longest entries
+# first even in a fresh tree with no record of an earlier run.
+#
 # In: SUITE_PROGRAM (path), SUITE_TARGET (name), SUITE_LIST (the kept list),
 # SUITE_ENVIRONMENT (VAR=value items), SUITE_TIMEOUT (seconds per entry),
 # SUITE_SPLIT, SUITE_SUITES_PER_ENTRY, SUITE_CMAKE (cmake itself),
-# SUITE_DISCOVERY_TIMEOUT.
+# SUITE_DISCOVERY_TIMEOUT, SUITE_COSTS (scripts/suite-costs writes it).
 
 if(NOT EXISTS "${SUITE_PROGRAM}")
     add_test("${SUITE_TARGET}_NOT_BUILT" "${SUITE_TARGET}_NOT_BUILT")
@@ -34,6 +38,14 @@ if(NOT EXISTS "${SUITE_LIST}" OR "${SUITE_PROGRAM}" IS_NEWER_THAN "${SUITE_LIST}
     file(WRITE "${SUITE_LIST}" "${listing}")
 endif()
 
+# "<suite or suite.test> <seconds>" lines become variables cost_<name>.
+file(STRINGS "${SUITE_COSTS}" cost_lines REGEX "^[^#]")
+foreach(line IN LISTS cost_lines)
+    if(line MATCHES "^([^ ]+) ([0-9]+)$")
+        set("cost_${CMAKE_MATCH_1}" ${CMAKE_MATCH_2})
+    endif()
+endforeach()
+
 file(STRINGS "${SUITE_LIST}" lines)
 set(entries "")
 set(dealt "")
@@ -52,6 +64,11 @@ foreach(line IN LISTS lines)
         set(entry "${suite}.${CMAKE_MATCH_1}")
         list(APPEND entries "${entry}")
         add_test("${entry}" "${SUITE_PROGRAM}" "--gtest_filter=${entry}")
+        set(cost 1)
+        if(DEFINED "cost_${entry}")
+            set(cost "${cost_${entry}}")
+        endif()
+        set_tests_properties("${entry}" PROPERTIES COST ${cost})
     endif()
 endforeach()
 
@@ -61,10 +78,16 @@ if(suites GREATER 0)
     math(EXPR last "${groups} - 1")
     foreach(group RANGE ${last})
         set(filter "")
+        set(cost 0)
         set(index ${group})
         while(index LESS suites)
             list(GET dealt ${index} name)
             string(APPEND filter "${name}.*:")
+            if(DEFINED "cost_${name}")
+                math(EXPR cost "${cost} + ${cost_${name}}")
+            else()
+                math(EXPR cost "${cost} + 1")
+            endif()
             math(EXPR index "${index} + ${groups}")
         endwhile()
         math(EXPR number "${group} + 1")
@@ -72,6 +95,7 @@ if(suites GREATER 0)
         set(entry "${SUITE_TARGET}.${number}of${groups}")
         list(APPEND entries "${entry}")
         add_test("${entry}" "${SUITE_PROGRAM}" "--gtest_filter=${filter}")
+        set_tests_properties("${entry}" PROPERTIES COST ${cost})
     endforeach()
 endif()
 
