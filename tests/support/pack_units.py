@@ -125,12 +125,13 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-def pack_program(tests_dir, out_dir, target, paths):
-    """Writes the program's units and returns their paths."""
+def write_units(out_dir, target, texts):
+    """Writes OUT_DIR/<target>_<n>.cpp for each text, removes the target's
+    units left from an earlier packing and returns the paths."""
     written = []
-    for n, unit in enumerate(pack(tests_dir, paths), 1):
+    for n, text in enumerate(texts, 1):
         path = os.path.join(out_dir, f'{target}_{n}.cpp')
-        write_if_changed(path, unit.text(target))
+        write_if_changed(path, text)
         written.append(path)
     stale = re.compile(re.escape(target) + r'_\d+\.cpp$')
     for name in os.listdir(out_dir):
@@ -138,6 +139,11 @@ def pack_program(tests_dir, out_dir, target, paths):
         if stale.match(name) and path not in written:
             os.remove(path)
     return written
+
+
+def pack_program(tests_dir, out_dir, target, paths):
+    """Writes the program's units and returns their paths."""
+    return write_units(out_dir, target, [unit.text(target) for unit in pack(tests_dir, paths)])
 
 
 def main(argv):
