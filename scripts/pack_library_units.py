@@ -18,8 +18,9 @@ other, judged on whole words of the text without comments and literals:
   not #undef) is no word of the other source or the headers it alone
   includes.
 - A source with a using-directive or using-declaration at namespace scope,
-  or a file-wide #pragma GCC, comes last in its unit, and a unit holds at
-  most one such.
+  a file-wide #pragma GCC, or an include of a system header whose macros
+  are plain words (X11's), comes last in its unit, and a unit holds at most
+  one such.
 
 usage: pack_library_units.py MANIFEST
 Each line of MANIFEST is a library's name, its include root, the folder its
@@ -41,6 +42,9 @@ UNIT_SIZE = 8
 UNDEF = re.compile(r'^\s*#\s*undef\s+(\w+)', re.M)
 DIRECTIVE = re.compile(r'^\s*#(?:[^\n]*\\\n)*[^\n]*', re.M)
 FILE_PRAGMA = re.compile(r'^#\s*pragma\s+GCC\s+(?!unroll|ivdep)', re.M)
+# System headers whose macros are plain words (X11's None, Bool and Status,
+# libjpeg's LOCAL, GLOBAL and FAR): a source that reads one comes last.
+MACRO_HEAVY = re.compile(r'^\s*#\s*include\s*<(X11/|SDL_syswm\.h|GL/glx\.h|jpeglib\.h|jerror\.h)', re.M)
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 TOKEN = re.compile(r"[A-Za-z_]\w*|\.?\d(?:[eEpP][+-]|[\w.'])*|::|\S")
 SPECIFIERS = {
@@ -53,18 +57,23 @@ SPECIFIERS = {
 TYPE_KEYS = {'struct', 'class', 'union', 'enum'}
 
 
-def declared_names(statement):
-    """The names a namespace-scope declaration (its tokens, without the
-    bodies of braces) declares, and whether it is a using-directive or
-    using-declaration; for a function, its name only."""
-    tokens = list(statement)
-    while tokens[:1] == ['template'] and len(tokens) > 1 and tokens[1] == '<':
+def without_template_head(tokens):
+    """The declaration after its template parameter lists."""
+    while tokens[:2] == ['template', '<']:
         depth, i = 0, 1
         for i in range(1, len(tokens)):
             depth += {'<': 1, '>': -1}.get(tokens[i], 0)
             if depth == 0:
                 break
         tokens = tokens[i + 1:]
+    return tokens
+
+
+def declared_names(statement):
+    """The names a namespace-scope declaration (its tokens, without the
+    bodies of braces) declares, and whether it is a using-directive or
+    using-declaration; for a function, its name only."""
+    tokens = without_template_head(statement)
     if not tokens:
         return set(), False
     if tokens[0] == 'using':
@@ -81,11 +90,14 @@ def declared_names(statement):
     if key is not None and tokens[key] in TYPE_KEYS:
         # A type: its name, and the variables declared after its body.
         rest = [t for t in tokens[key + 1:] if t not in ('class', 'struct')]
-        if rest and IDENTIFIER.fullmatch(rest[0]) and rest[1:2] != ['::']:
-            names.add(rest[0])
-        if '}' not in tokens:
-            return names, False
-        tokens = tokens[tokens.index('}') + 1:]
+        if rest[:1] != ['{'] and rest[1:2] not in (['{'], [':'], [';'], ['final']):
+            tokens = rest[1:]  # a variable of an elaborated type
+        else:
+            if IDENTIFIER.fullmatch(rest[0]):
+                names.add(rest[0])
+            if '}' not in tokens:
+                return names, False
+            tokens = tokens[tokens.index('}') + 1:]
     opening = tokens.index('(') if '(' in tokens else len(tokens)
     if 'operator' in tokens[:opening]:
         return {'operator'}, False  # an operator: any use of one may be a call
@@ -158,10 +170,10 @@ def scan(code):
                     scopes.append('unnamed' if statement == ['namespace'] else 'namespace')
                     statement = []
                     continue
-                head = [t for t in statement if t != 'template']
+                head = without_template_head(statement)
                 is_type = bool(TYPE_KEYS & set(head)) and '(' not in head and '=' not in head
-                first = {t: statement.index(t) for t in ('(', '=') if t in statement}
-                function = not is_type and first.get('(', len(statement)) < first.get('=', len(statement))
+                first = {t: head.index(t) for t in ('(', '=') if t in head}
+                function = not is_type and first.get('(', len(head)) < first.get('=', len(head))
                 # A member's brace initializer in a constructor's list is no body.
                 member = function and IDENTIFIER.fullmatch(statement[-1]) and statement[-1] not in SPECIFIERS and any(
                     statement[i:i + 2] == [')', ':'] for i in range(len(statement)))
@@ -204,6 +216,7 @@ class File:
         self.words = set(IDENTIFIER.findall(code))
         self.macros = set(DEFINE.findall(code)) - set(UNDEF.findall(code))
         self.includes = INCLUDE.findall(text)
+        self.macro_heavy = bool(MACRO_HEAVY.search(text))
 
 
 class Tree:
@@ -250,9 +263,10 @@ class Source:
         with open(full, encoding='utf-8') as f:
             text = f.read()
         self.kept, using = scan(without_comments_and_literals(text))
-        self.last = using or bool(FILE_PRAGMA.search(text))
         self.words, self.macros = own.words, own.macros
         self.headers = tree.headers(full)
+        self.last = using or bool(FILE_PRAGMA.search(text)) or own.macro_heavy or any(
+            tree.files[header].macro_heavy for header in self.headers)
         self.tree = tree
 
     def reach(self, other):

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Packs a test program's sources into unity units.
+"""Packs a test program's sources (or the benchmarks' of bench_link_check) into unity units.
 
 A unit includes up to eight sources one after the other. Each source's code
 sits in a namespace of its own, so the names a source keeps to itself (in an
