@@ -41,8 +41,6 @@
 #include "host/audio/AudioDevice.h"
 #include "host/gpu/gl/GLFunctions.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr uint32_t kWindowWidth = 960, kWindowHeight = 540;  // the game's window

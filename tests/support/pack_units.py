@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Packs a test program's sources into unity units.
+"""Packs a test program's sources (or the benchmarks' of bench_link_check) into unity units.
 
 A unit includes up to eight sources one after the other. Each source's code
 sits in a namespace of its own, so the names a source keeps to itself (in an
@@ -10,10 +10,15 @@ own inclusion of one, inside its namespace, finds it included already.
 
 What a namespace does not fence in is a macro: a source never shares a unit
 with one whose macros name a word of its code. A source that includes X11's
-headers, whose macros (None, Bool, Status) break most other code, shares
-units only with others that do.
+headers (itself or through a header of the tree it packs), whose macros
+(None, Bool, Status) break most other code, shares units only with others
+that do.
 
-usage: pack_units.py TESTS_DIR OUT_DIR MANIFEST
+usage: pack_units.py [--x11-alone] TESTS_DIR OUT_DIR MANIFEST
+With --x11-alone, a source that includes X11's headers has a unit of its own:
+where no precompiled header has read gtest's first, one source's header that
+reads X11's may come before another's that reads gtest's, whose names X11's
+macros break.
 Each line of MANIFEST is a program's name and its sources, paths relative to
 TESTS_DIR. Writes OUT_DIR/<program>_<n>.cpp for each unit (a file only when
 its text changes, so nothing recompiles for nothing), removes a program's
@@ -62,13 +67,30 @@ def unconditional_includes(tests_dir, path, text):
     return includes
 
 
+def reads_x11(tests_dir, path, text, seen):
+    """Whether the text includes X11's headers, itself or through a header
+    of TESTS_DIR (found beside it or from TESTS_DIR)."""
+    if X11_INCLUDE.search(text):
+        return True
+    for line in text.splitlines():
+        quoted = QUOTED_INCLUDE.match(line)
+        places = [os.path.join(os.path.dirname(path), quoted.group(1)), quoted.group(1)] if quoted else []
+        header = next((os.path.normpath(p) for p in places if os.path.isfile(os.path.join(tests_dir, p))), None)
+        if header and header not in seen:
+            seen.add(header)
+            with open(os.path.join(tests_dir, header), encoding='utf-8') as f:
+                if reads_x11(tests_dir, header, f.read(), seen):
+                    return True
+    return False
+
+
 class Source:
     def __init__(self, tests_dir, path):
         with open(os.path.join(tests_dir, path), encoding='utf-8') as f:
             text = f.read()
         code = without_comments_and_literals(text)
         self.path = path
-        self.x11 = bool(X11_INCLUDE.search(text))
+        self.x11 = reads_x11(tests_dir, path, text, set())
         self.macros = set(DEFINE.findall(code))
         self.words = set(IDENTIFIER.findall(code))
         self.includes = unconditional_includes(tests_dir, path, text)
@@ -77,12 +99,13 @@ class Source:
 
 
 class Unit:
-    def __init__(self, x11):
+    def __init__(self, x11, x11_alone=False):
         self.x11 = x11
+        self.size = 1 if x11 and x11_alone else UNIT_SIZE
         self.sources = []
 
     def takes(self, source):
-        if self.x11 != source.x11 or len(self.sources) >= UNIT_SIZE:
+        if self.x11 != source.x11 or len(self.sources) >= self.size:
             return False
         return not any(source.macros & other.words or other.macros & source.words for other in self.sources)
 
@@ -102,13 +125,13 @@ class Unit:
         return ''.join(lines)
 
 
-def pack(tests_dir, paths):
+def pack(tests_dir, paths, x11_alone=False):
     units = []
     for path in paths:
         source = Source(tests_dir, path)
         unit = next((u for u in units if u.takes(source)), None)
         if unit is None:
-            unit = Unit(source.x11)
+            unit = Unit(source.x11, x11_alone)
             units.append(unit)
         unit.sources.append(source)
     return units
@@ -125,12 +148,13 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-def pack_program(tests_dir, out_dir, target, paths):
-    """Writes the program's units and returns their paths."""
+def write_units(out_dir, target, texts):
+    """Writes OUT_DIR/<target>_<n>.cpp for each text, removes the target's
+    units left from an earlier packing and returns the paths."""
     written = []
-    for n, unit in enumerate(pack(tests_dir, paths), 1):
+    for n, text in enumerate(texts, 1):
         path = os.path.join(out_dir, f'{target}_{n}.cpp')
-        write_if_changed(path, unit.text(target))
+        write_if_changed(path, text)
         written.append(path)
     stale = re.compile(re.escape(target) + r'_\d+\.cpp$')
     for name in os.listdir(out_dir):
@@ -140,7 +164,14 @@ def pack_program(tests_dir, out_dir, target, paths):
     return written
 
 
+def pack_program(tests_dir, out_dir, target, paths, x11_alone=False):
+    """Writes the program's units and returns their paths."""
+    return write_units(out_dir, target, [unit.text(target) for unit in pack(tests_dir, paths, x11_alone)])
+
+
 def main(argv):
+    x11_alone = argv[1:2] == ['--x11-alone']
+    argv = argv[:1] + argv[1 + x11_alone:]
     if len(argv) != 4:
         sys.exit(__doc__)
     tests_dir, out_dir, manifest = argv[1:]
@@ -148,7 +179,7 @@ def main(argv):
     with open(manifest, encoding='utf-8') as f:
         for line in f.read().splitlines():
             target, *paths = line.split()
-            for path in pack_program(tests_dir, out_dir, target, paths):
+            for path in pack_program(tests_dir, out_dir, target, paths, x11_alone):
                 print(target, path)
 
 
