@@ -146,8 +146,10 @@ TEST_F(MiscFixture, MapsPostedFromFourThreadsArriveInOrderAndNoneIsLost) {
     }
     EXPECT_EQ(g_AsyncLoad, -1);
     EXPECT_EQ(g_AsyncRequests.pending, nullptr);
+    // Each map delivered was freed after its event (maps a test before this
+    // one left in the table are not this test's).
     DsMutexLock lock;
-    for (int32_t handle = 0; handle < g_Ds.maps.count; ++handle) EXPECT_EQ(g_Ds.maps.Get(handle), nullptr);
+    for (int32_t handle : handles) EXPECT_EQ(g_Ds.maps.Get(handle), nullptr) << handle;
 }
 
 TEST_F(MiscFixture, AsyncLoadNamesTheMapOnlyDuringItsEvent) {
