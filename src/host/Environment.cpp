@@ -28,10 +28,17 @@ volatile sig_atomic_t s_stopSignal = 0;
 sem_t s_stopPosted;
 std::atomic<uint64_t> s_stopProgress{0};
 std::atomic<bool> s_runEnded{false};
+// Counts the runs started in this process; the handler notes the run a
+// signal came in, so that the watchdog never holds a later run to it (a run
+// in the tests' own process can end, and the next begin, within the grace).
+std::atomic<uint64_t> s_runNumber{0};
+std::atomic<uint64_t> s_signalledRun{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "read and written in a signal handler");
 
 extern "C" void MarkStopSignal(int signalNumber) {
     const int saved = errno;
     s_stopSignal = signalNumber;
+    s_signalledRun.store(s_runNumber.load(std::memory_order_relaxed), std::memory_order_relaxed);
     sem_post(&s_stopPosted);
     errno = saved;
 }
@@ -53,10 +60,11 @@ extern "C" void MarkStopSignal(int signalNumber) {
 void WatchStopSignal() {
     for (;;) {
         if (sem_wait(&s_stopPosted) != 0) continue;
+        const uint64_t run = s_signalledRun.load();
         uint64_t seen = s_stopProgress.load();
         for (;;) {
             std::this_thread::sleep_for(std::chrono::seconds(STOP_SIGNAL_GRACE_SECONDS));
-            if (s_runEnded.load()) break;
+            if (s_runNumber.load() != run || s_runEnded.load()) break;
             const uint64_t now = s_stopProgress.load();
             if (now == seen) EndStoppedProcess();
             seen = now;
@@ -82,6 +90,7 @@ void Host_CatchStopSignals() {
         return true;
     }();
     (void)s_watching;
+    ++s_runNumber;
     s_runEnded = false;
     struct sigaction action = {};
     action.sa_handler = MarkStopSignal;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "host/Environment.h"
 #include "support/InProcessGame.h"
 #include "support/Patience.h"
 #include "support/WrittenGame.h"
@@ -28,12 +29,17 @@ void (*StopSignalHandlerNow(int signalNumber))(int) {
 }
 
 // A game whose placed instance prints "ran 1" and ends the game; with
-// `endless`, its creation code prints "looping 1" and loops for ever before that.
-std::vector<uint8_t> StopSignalGame(bool endless) {
+// `endless`, its creation code prints "looping 1" and loops for ever before
+// that, and with `seconds`, it runs that long first.
+std::vector<uint8_t> StopSignalGame(bool endless, int seconds = 0) {
+    std::string create = endless ? PrintLine("looping", {"push.d 1\nconv.d.v"}) + "forever:\nb forever\n" : "";
+    if (seconds > 0)
+        create += "lasting:\ncall.i get_timer 0\npush.d " + std::to_string(seconds * 1000000) + "\nset.d.v lt\nbt lasting\n";
+    create += PrintLine("ran", {"push.d 1\nconv.d.v"}) + "call.i game_end 0\npopz.v\n";
     WrittenGame game;
     WrittenObject object;
     object.record.name = "oStopProbe";
-    object.events = {{0, 0, (endless ? PrintLine("looping", {"push.d 1\nconv.d.v"}) + "forever:\nb forever\n" : "") + PrintLine("ran", {"push.d 1\nconv.d.v"}) + "call.i game_end 0\npopz.v\n"}};
+    object.events = {{0, 0, create}};
     game.objects = {object};
     RoomRecord room;
     room.name = "rmStopProbe";
@@ -89,9 +95,11 @@ TEST_F(StopSignalsInProcess, ASignalEndsOnlyTheRunItCameInAndTheProcessGetsItsHa
         EXPECT_TRUE(patience::Eventually([&] { return g_stopSignalsSeenByTheTest == seen + 1; },
                                          std::chrono::milliseconds(10)));
 
-        // The next run is not ended by the signal the last one answered.
+        // The next run is not ended by the signal the last one answered, nor
+        // held to that signal's grace when it runs longer (the first time).
         GameFolder whole;
-        ASSERT_EQ(RunGameInProcess(whole, StopSignalGame(false)), 0) << whole.Read("out.txt");
+        const int seconds = signalNumber == kSignals[0] ? STOP_SIGNAL_GRACE_SECONDS + 1 : 0;
+        ASSERT_EQ(RunGameInProcess(whole, StopSignalGame(false, seconds)), 0) << whole.Read("out.txt");
         EXPECT_EQ(PrintedNumbers(whole.Read("out.txt"), "ran"), std::vector<double>{1}) << whole.Read("out.txt");
     }
 }
