@@ -96,9 +96,10 @@ TEST_F(StopSignalsInProcess, ASignalEndsOnlyTheRunItCameInAndTheProcessGetsItsHa
                                          std::chrono::milliseconds(10)));
 
         // The next run is not ended by the signal the last one answered, nor
-        // held to that signal's grace when it runs longer (the first time).
+        // held to that signal's grace (the first time, it runs longer than
+        // the two graces the last run's shut-down took a step in and did not).
         GameFolder whole;
-        const int seconds = signalNumber == kSignals[0] ? STOP_SIGNAL_GRACE_SECONDS + 1 : 0;
+        const int seconds = signalNumber == kSignals[0] ? 2 * STOP_SIGNAL_GRACE_SECONDS + 1 : 0;
         ASSERT_EQ(RunGameInProcess(whole, StopSignalGame(false, seconds)), 0) << whole.Read("out.txt");
         EXPECT_EQ(PrintedNumbers(whole.Read("out.txt"), "ran"), std::vector<double>{1}) << whole.Read("out.txt");
     }
