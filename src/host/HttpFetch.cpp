@@ -4,7 +4,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -287,17 +286,9 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
     long status = 0;
     curl.getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     response->status = int32_t(status);
-    // libcurl times the request on a clock of its own (the raw monotonic
-    // clock where there is one), which runs apart from this one by up to
-    // half a millisecond a second while the system clock is being slewed:
-    // a time-out libcurl saw at the limit can read a few milliseconds short
-    // of it here, and the part that arrived would pass for the whole. A
-    // time-out within a thousandth of the limit (2 ms at the least) is the
-    // total's; a stall or a slow connection ends at a limit of its own.
-    const int64_t elapsed = Host_ClockMicroseconds() - transfer.started;
-    const int64_t limit = (int64_t)request.totalMilliseconds * 1000;
-    const bool overTime = code == CURLE_OPERATION_TIMEDOUT && limit > 0 &&
-                          elapsed >= limit - std::max<int64_t>(2000, limit / 1000);
+    const int64_t elapsed = (Host_ClockMicroseconds() - transfer.started) / 1000;
+    const bool overTime = code == CURLE_OPERATION_TIMEDOUT && request.totalMilliseconds > 0 &&
+                          elapsed >= request.totalMilliseconds;
     if (transfer.tooLong) {
         response->body.clear();
         response->error = "curl_easy_perform: the response body is longer than " +
