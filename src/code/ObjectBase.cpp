@@ -142,9 +142,12 @@ ZZObjectBase* g_ObjectPool = nullptr;
 std::vector<ZZObjectBase*> g_MarkWork;
 bool g_Marking = false;
 
-bool HoldsObject(const RValue& v) {
-    uint32_t kind = v.Kind();
-    return (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v.obj != nullptr;
+// Queues the object a value holds unless this pass has marked it: most
+// values lead to objects already marked (shared prototypes and methods).
+void QueueHeld(const RValue& v) {
+    const uint32_t kind = v.Kind();
+    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v.obj && v.obj->mark_pass != g_MarkPass)
+        g_MarkWork.push_back(v.obj);
 }
 
 // Marks one object once per pass and queues what it refers to.
@@ -152,19 +155,15 @@ void Visit(ZZObjectBase* o, uint8_t* marks, int32_t markCount) {
     if (o->mark_pass == g_MarkPass) return;
     o->mark_pass = g_MarkPass;
     if (o->registry_index >= 0 && o->registry_index < markCount) marks[o->registry_index] = 1;
-    if (o->prototype) g_MarkWork.push_back(o->prototype);
-    ForEachPropertyCell(o->property_map, [](RValue* cell) {
-        if (HoldsObject(*cell)) g_MarkWork.push_back(cell->obj);
-    });
+    if (o->prototype && o->prototype->mark_pass != g_MarkPass) g_MarkWork.push_back(o->prototype);
+    ForEachPropertyCell(o->property_map, [](RValue* cell) { QueueHeld(*cell); });
     if (o->variable_list) {
-        o->variable_list->ForEach([](const CVariableList::Node* node) {
-            if (HoldsObject(node->key)) g_MarkWork.push_back(node->key.obj);
-            if (HoldsObject(node->value)) g_MarkWork.push_back(node->value.obj);
+        o->variable_list->ForEachInAnyOrder([](const CVariableList::Node* node) {
+            QueueHeld(node->key);
+            QueueHeld(node->value);
         });
     }
-    for (int32_t i = 0; i < o->slot_count && o->slots; ++i) {
-        if (HoldsObject(o->slots[i])) g_MarkWork.push_back(o->slots[i].obj);
-    }
+    for (int32_t i = 0; i < o->slot_count && o->slots; ++i) QueueHeld(o->slots[i]);
 }
 
 }  // namespace

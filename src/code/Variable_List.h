@@ -73,6 +73,20 @@ public:
     void ForEach(Visit visit) const {
         for (const Node* node = First(); node; node = Next(node)) visit(node);
     }
+    // Visits every node, shared ones included, in no set order: for walks
+    // that only gather, such as the collector's marking. A walk in order
+    // looks for each bucket's nodes in turn, 64 buckets a walk; this one
+    // follows the chains as they stand.
+    template <class Visit>
+    void ForEachInAnyOrder(Visit visit) const {
+        if (bucketed_) {
+            for (int32_t b = 0; b < BUCKET_COUNT; ++b)
+                for (const Node* node = buckets_[b]; node; node = node->next) visit(node);
+        } else {
+            for (const Node* node = listed_; node; node = node->next) visit(node);
+        }
+        if (shared_) shared_->ForEachInAnyOrder(visit);
+    }
     static int32_t BucketOf(uint32_t hash) { return (int32_t)(hash & (BUCKET_COUNT - 1)); }
 
     // Links at the head of the node's bucket; does not look for an equal key.

@@ -286,9 +286,15 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
     long status = 0;
     curl.getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     response->status = int32_t(status);
-    const int64_t elapsed = (Host_ClockMicroseconds() - transfer.started) / 1000;
+    // libcurl's total time-out can end a transfer a fraction of a millisecond
+    // before the limit by libcurl's own clock (11.9995 s seen for 12 s), and
+    // that clock starts after this one. A time-out within this slack of the
+    // limit is the total one: read without it, the cut part of a body would
+    // pass for an answer that stalled.
+    constexpr int64_t kTimerSlackMicroseconds = 2000;
+    const int64_t elapsed = Host_ClockMicroseconds() - transfer.started;
     const bool overTime = code == CURLE_OPERATION_TIMEDOUT && request.totalMilliseconds > 0 &&
-                          elapsed >= request.totalMilliseconds;
+                          elapsed + kTimerSlackMicroseconds >= int64_t(request.totalMilliseconds) * 1000;
     if (transfer.tooLong) {
         response->body.clear();
         response->error = "curl_easy_perform: the response body is longer than " +

@@ -697,7 +697,7 @@ TEST(WrittenHttp, ASteadyDownloadRunsPastTheAnswerTimeOutAndATotalTimeOutFailsIt
                 << release;
         } else {
             for (int id = 0; id < 3; ++id) {
-                EXPECT_EQ(done.at(id), (Row{"-1", "200"})) << id;
+                EXPECT_EQ(done.at(id), (Row{"-1", "200"})) << id << "\n" << release;
                 EXPECT_GE(seconds[id], 11.9) << id;
             }
             EXPECT_EQ(length.at(0), Row{"0"});
