@@ -256,7 +256,7 @@ void BM_DatagramsAtARate(benchmark::State& state) {
     const bool flooded = state.range(1) != 0;
     for (auto _ : state) {
         imagerun::Folder folder;
-        const int port = FreePort(true), floodPort = flooded ? FreePort() : 0;
+        const int port = FreePort(), floodPort = flooded ? FreePort() : 0;
         const std::vector<uint8_t> image = DatagramGame(port, floodPort);
         std::vector<std::string> lines;
         std::atomic<bool> done{false};

@@ -213,6 +213,7 @@ class File:
     def __init__(self, path, text):
         code = without_comments_and_literals(text)
         self.path = path
+        self.text, self.code = text, code
         self.words = set(IDENTIFIER.findall(code))
         self.macros = set(DEFINE.findall(code)) - set(UNDEF.findall(code))
         self.includes = INCLUDE.findall(text)
@@ -260,9 +261,8 @@ class Source:
         full = os.path.join(root, path)
         self.path = path
         own = tree.file(full)
-        with open(full, encoding='utf-8') as f:
-            text = f.read()
-        self.kept, using = scan(without_comments_and_literals(text))
+        text = own.text
+        self.kept, using = scan(own.code)
         self.words, self.macros = own.words, own.macros
         self.headers = tree.headers(full)
         self.last = using or bool(FILE_PRAGMA.search(text)) or own.macro_heavy or any(

@@ -284,7 +284,7 @@ std::string WatchPackageHex(const std::string& text, const std::string& name, bo
 TEST(DebuggerRemote, APythonClientBreaksStepsWatchesAndLeavesTheGameRunning) {
     GameFolder folder;
     const std::string port = std::to_string(FreePort());
-    const std::string announce = std::to_string(FreePort(true));
+    const std::string announce = std::to_string(FreePort());
     const auto run = RunWithPythonPeer(
         folder, DebuggedGame(kStepsForADebuggerToStart), "-debuggerannounce " + port + " " + announce,
         {"client", kClient, port + " " + announce + " " + WatchPackageHex("push.v self steps", "steps", false)});

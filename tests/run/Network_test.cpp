@@ -976,8 +976,8 @@ TEST(Network, HandshakesBlockingAndNonBlockingAndFramesBackToBackOrSplit) {
 // through the peer's relay to 2, and what 2 receives goes back to the
 // peer's collector through 0. A three-byte message ends the run.
 struct RelayRun {
-    int relay = FreePort(true), collector = FreePort(true);
-    int game = FreePort(true), a = FreePort(true), b = FreePort(true);
+    int relay = FreePort(), collector = FreePort();
+    int game = FreePort(), a = FreePort(), b = FreePort();
 
     std::vector<uint8_t> Game(int speed, int seconds) const {
         const std::string create =
@@ -1039,7 +1039,7 @@ TEST(Network, ReliableDatagramsThroughARelayThatAlsoCopiesArriveExactlyOnce) {
 // so the late repeat of 1 is still known and not delivered again.
 TEST(Network, RepeatedReliableDatagramsAreDeliveredOnceEvenAfterTwoHundredRepeats) {
     GameFolder folder;
-    const int port = FreePort(true);
+    const int port = FreePort();
     const std::string create = Set("global.s", "network_create_socket_ext", {"1", std::to_string(port)}) +
                                Do("network_set_config", {"2", "global.s"});
     const std::string text = Call("buffer_read", {Key("buffer"), "11"});
@@ -1078,7 +1078,7 @@ TEST(Network, RepeatedReliableDatagramsAreDeliveredOnceEvenAfterTwoHundredRepeat
 // show it (see the peer's 'acknowledged').
 TEST(Network, AReliableDatagramArrivingJustAfterItsListWasAcknowledgedIsNotDeliveredAgain) {
     GameFolder folder;
-    const int port = FreePort(true);
+    const int port = FreePort();
     const std::string create = Set("global.s", "network_create_socket_ext", {"1", std::to_string(port)}) +
                                Do("network_set_config", {"2", "global.s"});
     const std::string networking =
@@ -1171,7 +1171,7 @@ TEST(Network, AFloodingClientLeavesTheStepRunningAndLosesNothing) {
     for (const bool datagram : {false, true}) {
         SCOPED_TRACE(datagram ? "datagrams" : "stream");
         GameFolder folder;
-        const int port = FreePort(datagram);
+        const int port = FreePort();
         const std::string create =
             Zero("received") + Zero("errors") + Zero("expected") +
             (datagram ? Set("global.s", "network_create_socket_ext", {"1", std::to_string(port)})
@@ -1268,7 +1268,7 @@ TEST(Network, SixtyFourFloodingClientsLoseNothingAndANewcomerIsServed) {
 TEST(Network, DatagramsAtFourThousandASecondAllArriveInOrder) {
     constexpr int kCount = 4000;
     GameFolder folder;
-    const int port = FreePort(true);
+    const int port = FreePort();
     const std::string create = Zero("received") + Zero("errors") + Zero("expected") +
                                Set("global.s", "network_create_socket_ext", {"1", std::to_string(port)});
     const std::string networking = When(
@@ -1335,7 +1335,7 @@ TEST(Network, HostilePacketsLeaveTheServerServingAWellBehavedClient) {
 
 TEST(Network, AFullSlotTableRefusesTheClientAndADatagramStillArrives) {
     GameFolder folder;
-    const int port = FreePort(), datagramPort = FreePort(true);
+    const int port = FreePort(), datagramPort = FreePort();
     std::string create = Set("global.server", "network_create_server", {"0", std::to_string(port), "4"}) +
                          Set("global.udp", "network_create_socket_ext", {"1", std::to_string(datagramPort)}) + Zero("i");
     create += "fill:\n" +

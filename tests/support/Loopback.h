@@ -48,8 +48,8 @@ inline bool PortIsFree(int port) {
 // side by side could get the same one. Ports are handed out in turn from
 // the 12,000 below that range instead, the turn kept in a file that every
 // test process shares under a lock.
-inline int FreePort(bool datagram = false) {
-    (void)datagram;  // a port is free for both kinds
+// Every port handed out is free for TCP and UDP alike.
+inline int FreePort() {
     int systemFirst = 32768, systemLast = 60999;
     std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> systemFirst >> systemLast;
     const int last = systemFirst - 1, first = std::max(1024, last - 11999);
