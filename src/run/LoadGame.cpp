@@ -25,6 +25,7 @@
 #include "run/Chunks.h"
 #include "run/Run_Frame.h"
 #include "host/Display.h"
+#include "host/Environment.h"
 #include "host/FileSystem.h"
 #include "io/IniFile.h"
 #include "io/LoadSave.h"
@@ -92,10 +93,14 @@ bool s_imageFromFile = false;
 // The file was found but cannot be an image (the reason was given).
 bool s_imageRefused = false;
 
-// Without a game to return to the run ends with the error exit code.
+// Without a game to return to the run ends with the error exit code, or as
+// a stopped run when a stop signal came meanwhile: the signal may be what
+// closed the dialog that told of the missing game.
 bool NoGame() {
     if (g_GameChangeReturns) {
         RequestGameEnd();
+    } else if (const int signalNumber = Host_StopSignal()) {
+        g_ExitCode = 128 + signalNumber;
     } else {
         g_ExitCode = ERROR_EXIT_CODE;
     }

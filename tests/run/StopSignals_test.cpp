@@ -205,6 +205,24 @@ bool ReachesItsEnd(int readEnd) {
     });
 }
 
+// Whether a viewable top-level window other than the game's own is on the
+// screen: a dialog's. (The message box first tries a window drawn by a copy
+// of the game, which without the server's fonts gives up at once, and then
+// runs the desktop's dialog program: a child of the game is not yet a box.)
+bool DialogWindowShown(Display* display) {
+    Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
+    bool shown = false;
+    for (unsigned k = 0; k < count && !shown; ++k) {
+        XWindowAttributes attributes;
+        shown = XGetWindowAttributes(display, children[k], &attributes) && attributes.map_state == IsViewable &&
+                !(attributes.width == kWidth && attributes.height == kHeight);
+    }
+    if (children) XFree(children);
+    return shown;
+}
+
 struct DialogCase {
     const char* name;
     std::string code;  // what the first step runs after "ready"; empty: the game file is missing
@@ -252,12 +270,12 @@ TEST(DialogsOnSigterm, EndWithTheGameAndLeaveItsOutputClosed) {
         posix_spawn_file_actions_destroy(&files);
         close(output[1]);
 
-        // The dialog is open once the game has started a process for it.
-        std::vector<pid_t> dialogs;
-        const bool open = xrun::WaitFor([&] {
-            dialogs = ChildrenOf(game);
-            return !dialogs.empty();
-        });
+        // The dialog is open once its window is on the screen.
+        Display* display = XOpenDisplay(server.name.c_str());
+        ASSERT_NE(display, nullptr);
+        const bool open = xrun::WaitFor([&] { return DialogWindowShown(display); });
+        XCloseDisplay(display);
+        const std::vector<pid_t> dialogs = ChildrenOf(game);
         EXPECT_TRUE(open) << folder.Read("out.txt");
         kill(game, SIGTERM);
         EXPECT_EQ(xrun::ExitCode(game), 128 + SIGTERM) << folder.Read("out.txt");
