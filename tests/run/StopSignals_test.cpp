@@ -210,17 +210,9 @@ bool ReachesItsEnd(int readEnd) {
 // of the game, which without the server's fonts gives up at once, and then
 // runs the desktop's dialog program: a child of the game is not yet a box.)
 bool DialogWindowShown(Display* display) {
-    Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
-    bool shown = false;
-    for (unsigned k = 0; k < count && !shown; ++k) {
-        XWindowAttributes attributes;
-        shown = XGetWindowAttributes(display, children[k], &attributes) && attributes.map_state == IsViewable &&
-                !(attributes.width == kWidth && attributes.height == kHeight);
-    }
-    if (children) XFree(children);
-    return shown;
+    return xrun::FindViewableWindow(display, [](const XWindowAttributes& a) {
+               return !(a.width == kWidth && a.height == kHeight);
+           }) != None;
 }
 
 struct DialogCase {

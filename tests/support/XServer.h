@@ -137,23 +137,32 @@ inline bool Near(uint32_t pixel, uint32_t expected, int tolerance = 12) {
     return true;
 }
 
-// The viewable top-level window of the given size: its top-left corner on
-// the screen (and the window itself).
-inline bool FindWindowOfSize(Display* display, int width, int height, int* x, int* y, Window* window = nullptr) {
+// The first viewable top-level window that satisfies wanted, or None.
+inline Window FindViewableWindow(Display* display, const std::function<bool(const XWindowAttributes&)>& wanted) {
     Window root = DefaultRootWindow(display), parent, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
-    bool found = false;
-    for (unsigned k = 0; k < count && !found; ++k) {
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return None;
+    Window found = None;
+    for (unsigned k = 0; k < count && found == None; ++k) {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[k], &attributes)) continue;
-        if (attributes.map_state != IsViewable || attributes.width != width || attributes.height != height) continue;
-        Window child;
-        found = XTranslateCoordinates(display, children[k], root, 0, 0, x, y, &child);
-        if (found && window) *window = children[k];
+        if (XGetWindowAttributes(display, children[k], &attributes) && attributes.map_state == IsViewable &&
+            wanted(attributes))
+            found = children[k];
     }
     if (children) XFree(children);
     return found;
+}
+
+// The viewable top-level window of the given size: its top-left corner on
+// the screen (and the window itself).
+inline bool FindWindowOfSize(Display* display, int width, int height, int* x, int* y, Window* window = nullptr) {
+    const Window found = FindViewableWindow(
+        display, [&](const XWindowAttributes& a) { return a.width == width && a.height == height; });
+    Window child;
+    if (found == None || !XTranslateCoordinates(display, found, DefaultRootWindow(display), 0, 0, x, y, &child))
+        return false;
+    if (window) *window = found;
+    return true;
 }
 
 // The exit code once the program ends; -1 when it does not end in time.
