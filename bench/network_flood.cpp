@@ -65,6 +65,8 @@ std::vector<uint8_t> Game(const std::string& create, const std::string& networki
     room.instances = {{0, 0, 0, 100001}};
     game.rooms = {room};
     game.header.lastInstanceId = 100001;
+    // The window its figures have always been taken with.
+    game.header.windowWidth = 1024, game.header.windowHeight = 768;
     return game.Write();
 }
 

@@ -110,6 +110,7 @@ TEST_F(ImageLoadTest, RoomOrderIsReadWhereEachVersionPutsIt) {
         for (const char* tag : {"GEN8", "GEN7", "GENL"}) {
             HeaderRecord h = Header(version, version < 8 ? std::vector<uint32_t>{0} : std::vector<uint32_t>{4, 2, 7});
             h.displayName = "Shown";
+            h.windowWidth = 1024;
             h.usageFlags = 4;
             // Negative: the start names the id in its log and writes no app id
             // file beside the programs, where the Steam tests read theirs.

@@ -100,7 +100,7 @@ struct HeaderRecord {
     uint8_t guid[16] = {};
     const char* projectName = "Project";
     uint32_t majorVersion = 1, minorVersion = 0, release = 0, build = 0;
-    uint32_t windowWidth = 1024, windowHeight = 768;
+    uint32_t windowWidth = 640, windowHeight = 480;  // the default room's size
     uint32_t optionFlags = 0;
     uint8_t identifier[16] = {};
     uint64_t timeStamp = 0;
