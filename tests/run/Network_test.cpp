@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -941,7 +940,18 @@ TEST(Network, HandshakesBlockingAndNonBlockingAndFramesBackToBackOrSplit) {
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
     EXPECT_EQ(folder.Read("peer.txt"), "echo same\n") << run.output;
     const std::string& out = run.output;
-    ASSERT_TRUE(std::regex_search(out, std::regex("connect 0 [0-9]+ " + p + " 127\\.0\\.0\\.1\nblocking 0\n"))) << out;
+    // The server's connect event for the game's own client comes while
+    // network_connect still runs. The peer's connection (the one its frames
+    // come from) may be accepted before it, and its frames may come too.
+    const size_t blocking = out.find("blocking 0\n");
+    ASSERT_NE(blocking, std::string::npos) << out;
+    const Rows data = PrintedRows(out, "data");
+    ASSERT_TRUE(!data.empty() && !data[0].empty()) << out;
+    const std::string peerSocket = data[0][0];
+    const Rows connectedWhileBlocking = PrintedRows(out.substr(0, blocking), "connect");
+    EXPECT_TRUE(std::any_of(connectedWhileBlocking.begin(), connectedWhileBlocking.end(), [&](const auto& row) {
+        return row.size() == 4 && row[0] == "0" && row[1] != peerSocket && row[2] == p && row[3] == "127.0.0.1";
+    })) << out;
     EXPECT_NE(out.find("types 0 0\n"), std::string::npos) << out;
     const Rows started = PrintedRows(out, "started");
     ASSERT_EQ(started.size(), 1u) << out;
@@ -956,7 +966,6 @@ TEST(Network, HandshakesBlockingAndNonBlockingAndFramesBackToBackOrSplit) {
     std::sort(results.begin(), results.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(results, expected) << out;
-    const Rows data = PrintedRows(out, "data");
     ASSERT_EQ(data.size(), 3u) << out;
     EXPECT_EQ((std::vector<std::string>{data[0][1], data[1][1], data[2][1]}), (std::vector<std::string>{"5", "6", "17"}));
     const std::string log = folder.Read("debug.txt");
