@@ -66,7 +66,8 @@ std::vector<uint8_t> Game(const std::string& create, const std::string& networki
     game.rooms = {room};
     game.header.lastInstanceId = 100001;
     // The window its figures have always been taken with.
-    game.header.windowWidth = 1024, game.header.windowHeight = 768;
+    game.header.windowWidth = 1024;
+    game.header.windowHeight = 768;
     return game.Write();
 }
 

@@ -237,7 +237,8 @@ WrittenGame StepImage(bool withStep) {
     WrittenGame game = OneInstanceGame(Store(Number(0), "n") + Store(Number(0), "calling"));
     game.header.optionFlags = 0;
     // The window its figures have always been taken with.
-    game.header.windowWidth = 1024, game.header.windowHeight = 768;
+    game.header.windowWidth = 1024;
+    game.header.windowHeight = 768;
     game.header.lastInstanceId = 100001 + kImageInstances + 1;
     game.scripts = {{"scr_store", kStoreOne}};
     game.rooms[0].speed = 1000000;

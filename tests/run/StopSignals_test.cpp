@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,9 @@ TEST(DialogsOnSigterm, EndWithTheGameAndLeaveItsOutputClosed) {
         GameFolder folder;
         xrun::XServer server;
         ASSERT_TRUE(server.Start(xvfb, 640, 480));
+        // Opened before the game starts, so that no failure here leaves it running.
+        const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.name.c_str()), XCloseDisplay);
+        ASSERT_NE(display, nullptr);
         if (!c.code.empty()) folder.Write("game.win", WaitingGame(c.code));
         int output[2];
         ASSERT_EQ(pipe(output), 0);
@@ -263,10 +267,7 @@ TEST(DialogsOnSigterm, EndWithTheGameAndLeaveItsOutputClosed) {
         close(output[1]);
 
         // The dialog is open once its window is on the screen.
-        Display* display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
-        const bool open = xrun::WaitFor([&] { return DialogWindowShown(display); });
-        XCloseDisplay(display);
+        const bool open = xrun::WaitFor([&] { return DialogWindowShown(display.get()); });
         const std::vector<pid_t> dialogs = ChildrenOf(game);
         EXPECT_TRUE(open) << folder.Read("out.txt");
         kill(game, SIGTERM);
