@@ -242,6 +242,7 @@ std::vector<uint8_t> DebuggedGame(int lastStep = 60, const std::string& create =
     game.localVariables = {"l_a", "l_b"};
     game.scripts.push_back({"scr_work", "push.d 7\npop.v.d local l_a\npush.d 8\npop.v.d local l_b\n"
                                         "push.d 0\nconv.d.v\nret.v"});
+    game.UseSmallRooms();
     return game.Write();
 }
 
@@ -618,6 +619,7 @@ std::vector<uint8_t> TaggingGame() {
                       {0, 0, 0, 100002},
                       {0, 0, 0, 100003, game.CreationCodeIndex(1)}};
     game.rooms = {room};
+    game.UseSmallRooms();
     return game.Write();
 }
 
@@ -748,6 +750,7 @@ std::vector<uint8_t> NetworkingGame(const std::string& gamePort) {
         {7, 68, PrintLine("net", {key("type"), key("id"), key("socket")})},
         {3, 0, endWhenDone + CountStepsAndEndAt(60 * 120, PrintLine("timeout", {}))}};
     game.objects.push_back(watcher);
+    game.UseSmallRooms();
     return game.Write();
 }
 

@@ -793,6 +793,7 @@ std::vector<uint8_t> NetworkGame(const std::string& create, const std::string& n
     room.instances = {{0, 0, 0, 100001}};
     game.rooms = {room};
     game.header.lastInstanceId = 100001;
+    game.UseSmallRooms();
     return game.Write();
 }
 
@@ -1013,11 +1014,13 @@ struct RelayRun {
 };
 
 // The figures (duplicates, late arrivals, datagrams the relay dropped) are
-// printed for the record.
+// printed for the record. Losses are made good on the resend clock, so at
+// a brisk 120 steps a second the messages take a fifth longer than with the
+// game running flat out, for about half the processor time.
 TEST(Network, ReliableDatagramsThroughALossyReorderingRelayDeliverEveryMessage) {
     GameFolder folder;
     const RelayRun relay;
-    const auto run = RunWithPeer(folder, relay.Game(1000, 450), relay.Arguments());
+    const auto run = RunWithPeer(folder, relay.Game(120, 450), relay.Arguments());
     const std::string figures = folder.Read("peer.txt");
     std::printf("%s", figures.c_str());
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;

@@ -42,6 +42,7 @@ WrittenGame ClientGame(const char* roomName, const std::string& create, const st
     room.instances = {{0, 0, 0, 100001}};
     game.rooms = {room};
     game.header.lastInstanceId = 100001;
+    game.UseSmallRooms();
     return game;
 }
 
@@ -320,6 +321,7 @@ TEST(WrittenHttp, AGameEndingWithARequestPendingEndsAtOnce) {
     room.instances = {{0, 0, 0, 100001}};
     game.rooms = {room};
     game.header.lastInstanceId = 100001;
+    game.UseSmallRooms();
 
     const GameFolder::Result run = folder.Run(game.Write());
     std::system(("kill $(cat '" + (folder / "server.pid").string() + "') 2>/dev/null").c_str());

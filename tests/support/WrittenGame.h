@@ -60,6 +60,15 @@ struct WrittenGame {
     // prototype object a constructor keeps there.
     std::map<std::string, int32_t> instanceVariableSlots;
 
+    // For a game whose drawing no test looks at: a 64x64 window and rooms.
+    // Every step draws and presents the whole window with the software
+    // driver, whose passes then cover a seventy-fifth of the default's pixels.
+    void UseSmallRooms() {
+        header.windowWidth = header.windowHeight = kSmallRoom;
+        for (RoomRecord& room : rooms) room.width = room.height = kSmallRoom;
+    }
+    static constexpr int32_t kSmallRoom = 64;
+
     // The code index of creationCode[i].
     int32_t CreationCodeIndex(size_t i) const {
         size_t events = 0;
