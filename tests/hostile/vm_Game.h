@@ -57,9 +57,8 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std:
     header.projectName = game.projectName.c_str();
     header.optionFlags = game.optionFlags;
     header.roomOrder = {0};
-    // Nothing here is drawn that a test looks at: a small window and room
-    // keep each step's drawing cheap.
-    header.windowWidth = header.windowHeight = 64;
+    // Nothing here is drawn that a test looks at (see UseSmallRooms).
+    header.windowWidth = header.windowHeight = WrittenGame::kSmallRoom;
     WriteChunk_GEN8(w, header);
     std::vector<written::CodeUnit> units = {{"kvl_Object_oHostile_Create_0", game.create}};
     ObjectRecord object;
@@ -79,7 +78,7 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std:
     RoomRecord room;
     room.name = "rmHostile";
     room.speed = 1000;
-    room.width = room.height = 64;
+    room.width = room.height = WrittenGame::kSmallRoom;
     room.instances = {{0, 0, 0, 100001}};
     if (!game.roomCreation.empty()) {
         room.creationCode = (int32_t)units.size();

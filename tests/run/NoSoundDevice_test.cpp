@@ -32,7 +32,6 @@ size_t Count(const std::string& text, const std::string& part) {
 // first step and prints the id it got (-1: refused).
 std::vector<uint8_t> SixtySteps(bool audioEngine) {
     WrittenGame game;
-    game.header.windowWidth = game.header.windowHeight = 64;
     if (audioEngine) {
         game.options = OptionsRecord{};
         game.options->flags = 0x4;
@@ -48,9 +47,9 @@ std::vector<uint8_t> SixtySteps(bool audioEngine) {
     RoomRecord room;
     room.name = "rmQuiet";
     room.speed = 60;
-    room.width = room.height = 64;
     room.instances = {{0, 0, 0, 100001}};
     game.rooms = {room};
+    game.UseSmallRooms();
     return game.Write();
 }
 

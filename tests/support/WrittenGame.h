@@ -60,7 +60,8 @@ struct WrittenGame {
     // prototype object a constructor keeps there.
     std::map<std::string, int32_t> instanceVariableSlots;
 
-    // For a game whose drawing no test looks at: a 64x64 window and rooms.
+    // For a game whose drawing no test looks at: a 64x64 window and rooms
+    // (those it has when called, so it comes after they are in place).
     // Every step draws and presents the whole window with the software
     // driver, whose passes then cover a seventy-fifth of the default's pixels.
     void UseSmallRooms() {
